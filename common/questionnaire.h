@@ -1,0 +1,38 @@
+#pragma once
+// The run-details questionnaire shared by the programs that file their
+// results: nine answers about the machine and its tester, and the month and
+// year of the run.
+
+#include <cstdint>
+#include <string>
+
+// An answer holds at most this many characters; the rest of a longer line
+// is discarded.
+constexpr std::size_t kMaxAnswerLength = 79;
+
+struct RunDetails {
+  std::string pcSupplierModel;
+  std::string cpuChip;
+  std::string clockMhz;
+  std::string cacheSize;
+  std::string chipsetOptions;
+  std::string osDosVersion;
+  std::string yourName;
+  std::string companyLocation;
+  // One space, so that a record written without questions still has a
+  // value after its e-mail label.
+  std::string emailAddress = " ";
+  std::uint8_t month = 0;
+  std::uint16_t year = 0;
+};
+
+// Prints the introduction naming the results file (upper case, as shown to
+// the user) and asks the nine questions in order.
+void askRunDetails(RunDetails& details, const char* resultsFileName);
+
+// Reads one answer line into field. A line with no characters before its
+// line end, or input that has ended, leaves the field as it was.
+void readAnswer(std::string& field);
+
+// Fills month and year from the calendar.
+void readRunDate(RunDetails& details);

@@ -1,0 +1,36 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+namespace platform {
+
+namespace {
+struct Reading {
+  std::tm local;
+  long nanoseconds;
+};
+
+Reading readWallClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  Reading r{};
+  time_t seconds = now.tv_sec;
+  localtime_r(&seconds, &r.local);
+  r.nanoseconds = now.tv_nsec;
+  return r;
+}
+}  // namespace
+
+TimeOfDay timeOfDay() {
+  Reading r = readWallClock();
+  return TimeOfDay{r.local.tm_hour, r.local.tm_min, r.local.tm_sec,
+                   static_cast<int>(r.nanoseconds / 10000000L)};
+}
+
+CalendarDate calendarDate() {
+  Reading r = readWallClock();
+  return CalendarDate{r.local.tm_year + 1900, r.local.tm_mon + 1, r.local.tm_mday,
+                      r.local.tm_wday};
+}
+
+}  // namespace platform

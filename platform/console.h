@@ -1,0 +1,36 @@
+#pragma once
+// Console text in text mode: every "\n" a program writes reaches the
+// terminal (or the file stdout is redirected to) as CR LF.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// "\n" -> "\r\n"; other bytes unchanged.
+std::string toTextMode(std::string_view text);
+
+// Writes text to stdout in text mode and flushes, so that what a program
+// has printed is on the screen before it computes or waits for input.
+void consoleWrite(std::string_view text);
+
+// printf-style formatting (C locale number formatting) then consoleWrite.
+// Only programs' fixed format texts go here; user data is passed as "%s"
+// arguments, never as the format.
+void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes bytes to stdout exactly as given (no translation), flushed.
+void consoleWriteRaw(std::string_view bytes);
+
+// Writes text to stderr in text mode. Uses write(2) directly, without
+// buffering or allocation, so it may be called from a signal handler.
+void errorWrite(const char* text);
+
+// Same as errorWrite for stdout: async-signal-safe, no translation of
+// stdio state beyond what consoleWrite already flushed.
+void consoleWriteFromSignal(const char* text);
+
+// printf-style formatting into a std::string (C locale).
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace platform

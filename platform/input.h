@@ -1,0 +1,43 @@
+#pragma once
+// Keyboard input from stdin: whole lines for answers, single keys for the
+// "Press any key" waits.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+struct LineRead {
+  std::string text;   // at most maxChars characters, no line end
+  bool gotLine;       // false: end of input came before any character
+};
+
+// Line input from a stream as text: CR is dropped, LF ends a line, and
+// Ctrl-Z (0x1A) is the end of input from then on.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE* stream) : stream_(stream) {}
+  LineRead read(std::size_t maxChars);
+  bool ended() const { return ended_; }
+
+ private:
+  int next();
+  std::FILE* stream_;
+  bool ended_ = false;
+};
+
+// Reads one line from stdin as text: CR is dropped, LF ends the line, and
+// Ctrl-Z (0x1A) counts as end of input from then on. Characters beyond
+// maxChars are read and discarded up to the line end, so that the rest of an
+// overlong line never becomes the next answer. The console is flushed first
+// so that the prompt is visible.
+LineRead readLine(std::size_t maxChars);
+
+// Waits for one key without echo. Only when stdin is a terminal is a key
+// read (in raw mode, restored afterwards, also when a signal ends the
+// program during the wait); otherwise, and at end of input, it returns at
+// once so that a run without a keyboard never hangs.
+void waitForKey();
+
+}  // namespace platform

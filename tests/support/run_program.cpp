@@ -1,0 +1,151 @@
+#include "tests/support/run_program.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool pidAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
+
+// Digits after prefix at the start of name, or -1.
+long pidSuffix(const char* name, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (std::strncmp(name, prefix, n) != 0 || name[n] == '\0') return -1;
+  char* end = nullptr;
+  long pid = std::strtol(name + n, &end, 10);
+  return (*end == '\0' && pid > 0) ? pid : -1;
+}
+}  // namespace
+
+void removeStaleFaketimeSegments() {
+  DIR* dir = opendir("/dev/shm");
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    long pid = pidSuffix(e->d_name, "faketime_shm_");
+    if (pid < 0) pid = pidSuffix(e->d_name, "sem.faketime_sem_");
+    if (pid > 0 && !pidAlive(pid)) unlink((std::string("/dev/shm/") + e->d_name).c_str());
+  }
+  closedir(dir);
+}
+
+std::string makeTempDir(const std::string& prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  return std::string(buf.data());
+}
+
+void removeTree(const std::string& path) {
+  if (path.empty()) return;
+  std::string cmd = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
+  if (std::system(cmd.c_str()) != 0) {
+    // Leftover temporary files are harmless.
+  }
+}
+
+RunResult runProgram(const std::string& program, const RunOptions& options) {
+  std::string scratch = makeTempDir("run_");
+  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
+              errPath = scratch + "/stderr";
+  {
+    std::ofstream in(inPath, std::ios::binary);
+    in << options.stdinText;
+  }
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v(*e);
+    if (v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TZ=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.push_back("TZ=UTC");
+  if (!options.fakeTime.empty()) {
+    env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
+    env.push_back("FAKETIME=" + options.fakeTime);
+    env.push_back("FAKETIME_NO_CACHE=1");
+    removeStaleFaketimeSegments();
+  }
+  for (const std::string& e : options.extraEnv) env.push_back(e);
+
+  std::vector<char*> argv, envp;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(&e[0]);
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
+    if (options.stdinMode == StdinMode::Closed) {
+      close(STDIN_FILENO);
+    } else {
+      int fd = open(options.stdinMode == StdinMode::DevNull ? "/dev/null" : inPath.c_str(),
+                    O_RDONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, STDIN_FILENO);
+      close(fd);
+    }
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(out);
+    close(err);
+    setsid();  // no controlling terminal: the programs see no keyboard
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+
+  RunResult result;
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = slurp(outPath);
+  result.err = slurp(errPath);
+  removeTree(scratch);
+  if (!options.fakeTime.empty()) removeStaleFaketimeSegments();
+  return result;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,78 @@
+#include "whetstone/run.h"
+
+#include "common/clock.h"
+#include "whetstone/modules.h"
+
+namespace whetstone {
+
+namespace {
+struct Module {
+  const char* label;
+  std::int32_t countPerScale;   // loop count = countPerScale * loopScale
+  std::int32_t opsPerIteration;
+  std::int16_t kind;
+  void (*loop)(ModuleVariables&, std::int32_t, std::int32_t);
+};
+
+// Labels are 17 characters each; the operation credits count on the loop
+// count itself (N1 on N1, not N1 * 10; N5 on N5, not N5 - 1).
+constexpr Module kModules[8] = {
+    {"N1 floating point", 12, 16, kRatedInMflops, loopN1},
+    {"N2 floating point", 14, 96, kRatedInMflops, loopN2},
+    {"N3 if then else  ", 345, 3, kRatedInMops, loopN3},
+    {"N4 fixed point   ", 210, 15, kRatedInMops, loopN4},
+    {"N5 sin,cos etc.  ", 32, 26, kRatedInMops, loopN5},
+    {"N6 floating point", 899, 6, kRatedInMflops, loopN6},
+    {"N7 assignments   ", 616, 3, kRatedInMops, loopN7},
+    {"N8 exp,sqrt etc. ", 93, 4, kRatedInMops, loopN8},
+};
+
+void setBeforePasses(int module, ModuleVariables& v) {
+  switch (module) {
+    case 3: v.J = 1; break;
+    case 4: v.J = 1, v.K = 2, v.L = 3; break;
+    case 5: v.X = 0.5f, v.Y = 0.5f; break;
+    case 6: v.X = 1.0f, v.Y = 1.0f, v.Z = 1.0f; break;
+    case 7: v.E1[0] = 1.0f, v.E1[1] = 2.0f, v.E1[2] = 3.0f; break;
+    case 8: v.X = 0.75f; break;
+    default: break;
+  }
+}
+
+// The on-exit action, and the module's check value.
+float finish(int module, ModuleVariables& v, float T0) {
+  switch (module) {
+    case 1: case 2: v.T = T0; return v.E1[3];
+    case 3: return float(v.J);
+    case 4: v.X = float(double(v.E1[0]) + v.E1[1]); return v.X;
+    case 5: v.T = T0; return v.Y;
+    case 6: return v.Z;
+    case 7: return v.E1[2];
+    default: return v.X;
+  }
+}
+}  // namespace
+
+void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibrationStep) {
+  checkSum = 0;
+  const float T0 = kT;
+  ModuleVariables v{};
+  v.T = T0;
+  v.E1[0] = 1.0f, v.E1[1] = -1.0f, v.E1[2] = -1.0f, v.E1[3] = -1.0f;
+
+  for (int module = 1; module <= 8; ++module) {
+    const Module& m = kModules[module - 1];
+    const std::int32_t count = m.countPerScale * loopScale;
+    setBeforePasses(module, v);
+    const float start = float(clockSeconds());
+    m.loop(v, passes, count);
+    const double now = clockSeconds();
+    // N1 runs its statements ten times per counted iteration.
+    const float seconds = module == 1 ? float((now - start) / 10) : float(now - start);
+    const float check = finish(module, v, T0);
+    const float ops = float(double(count * m.opsPerIteration) * double(passes));
+    recordModule(m.label, ops, m.kind, check, seconds, calibrationStep, std::int16_t(module));
+  }
+}
+
+}  // namespace whetstone
