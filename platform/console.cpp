@@ -85,3 +85,28 @@ void errorWrite(const char* text) { writeAllFromSignal(STDERR_FILENO, text); }
 void consoleWriteFromSignal(const char* text) { writeAllFromSignal(STDOUT_FILENO, text); }
 
 }  // namespace platform
+
+#include <fcntl.h>
+
+namespace platform {
+
+void ensureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+namespace {
+// Before main: a program started with a standard descriptor closed would
+// otherwise write its console text into the results file it opens.
+struct StandardDescriptorGuard {
+  StandardDescriptorGuard() { ensureStandardDescriptors(); }
+} standardDescriptorGuard;
+}  // namespace
+
+}  // namespace platform

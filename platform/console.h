@@ -34,3 +34,12 @@ void consoleWriteFromSignal(const char* text);
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace platform
+
+namespace platform {
+
+// Opens /dev/null on any of the standard descriptors 0, 1 and 2 that is
+// closed, so that a file the program opens later (a results file) can
+// never become its stdin, stdout or stderr. Runs at program start.
+void ensureStandardDescriptors();
+
+}  // namespace platform

@@ -4,12 +4,12 @@
 // Whets.txt.
 
 #include <cstdint>
-#include <limits>
 
 #include "common/clock.h"
 #include "common/questionnaire.h"
 #include "platform/console.h"
 #include "platform/results_file.h"
+#include "whetcal/rating.h"
 #include "whetcal/report.h"
 #include "whetstone/run.h"
 
@@ -40,19 +40,6 @@ void calibrate() {
   } while (stepsLeft > 0);
 }
 
-// The pass count for about targetDuration seconds. Kept in 32 bits (and
-// saturated there): a current machine needs far more than 32,767 passes
-// for 100 seconds, which a 16-bit count would turn into a run of 1 pass.
-void choosePassCount() {
-  if (whetstone::timeUsed > 0) {
-    const std::int32_t p = std::int32_t(targetDuration) * passes;
-    const double q = double(p) / double(whetstone::timeUsed);
-    constexpr double kLargest = double(std::numeric_limits<std::int32_t>::max());
-    passes = q >= kLargest ? std::numeric_limits<std::int32_t>::max() : std::int32_t(q);
-  }
-  if (passes < 1) passes = 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +53,7 @@ int main(int argc, char** argv) {
   whetcal::openResultsFile(results);
 
   calibrate();
-  choosePassCount();
+  passes = whetcal::timedRunPasses(passes, targetDuration, whetstone::timeUsed);
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
@@ -74,11 +61,7 @@ int main(int argc, char** argv) {
   whetstone::timeUsed = 0;
   whetstone::runModules(passes, loopScale, calibrationStep);
 
-  if (whetstone::timeUsed > 0)
-    whetcal::mwips = float((double(passes) * double(loopScale)) /
-                           (double(whetstone::timeUsed) * double(10.0f)));
-  else
-    whetcal::mwips = 0;
+  whetcal::mwips = whetcal::mwipsRating(passes, loopScale, whetstone::timeUsed);
   whetcal::printRating();
 
   if (whetcal::askDetails) askRunDetails(details, "WHETS.TXT");

@@ -105,7 +105,13 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   if (pid == 0) {
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
     if (options.stdinMode == StdinMode::Closed) {
-      close(STDIN_FILENO);
+      // A truly closed fd 0 would be taken by libfaketime's shared memory
+      // segment before main runs; a write-only descriptor makes every read
+      // fail with EBADF, which is what the program sees of a closed stdin.
+      int fd = open("/dev/null", O_WRONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, STDIN_FILENO);
+      if (fd != STDIN_FILENO) close(fd);
     } else {
       int fd = open(options.stdinMode == StdinMode::DevNull ? "/dev/null" : inPath.c_str(),
                     O_RDONLY);

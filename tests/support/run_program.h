@@ -8,6 +8,7 @@
 
 namespace testsupport {
 
+// Closed: every read of stdin fails with EBADF, as on a closed descriptor.
 enum class StdinMode { Text, DevNull, Closed };
 
 struct RunOptions {
