@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs on Debian. Usage: scripts/setup.sh [run|test]
-#   run  - what building the programs needs (compiler, CMake)
+#   run  - what building the programs needs (compiler, CMake, header libraries)
 #   test - also the test and benchmark libraries and libfaketime
 # As root the missing packages are installed with apt-get; otherwise the
 # script says what to install and fails.
 set -euo pipefail
 
 mode=${1:-test}
-packages=(cmake make g++)
+packages=(cmake make g++ nlohmann-json3-dev libcli11-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind)
 fi
