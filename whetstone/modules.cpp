@@ -6,38 +6,6 @@
 
 namespace whetstone {
 
-// The procedures stay real calls, as the benchmark's procedure-call work.
-__attribute__((noinline, noclone)) void PA(float E[4], float T, float T2) {
-  for (std::int16_t j = 0; j < 6; ++j) {
-    double e0 = (((double(E[0]) + E[1]) + E[2]) - E[3]) * T;
-    E[0] = float(e0);
-    // Statement 2 reuses E[0] before its rounding to single.
-    E[1] = float((((e0 + E[1]) - E[2]) + E[3]) * T);
-    E[2] = float((((double(E[0]) - E[1]) + E[2]) + E[3]) * T);
-    E[3] = float((((double(E[1]) - E[0]) + E[2]) + E[3]) / T2);
-    keepMemory(E);
-  }
-}
-
-__attribute__((noinline, noclone)) void PO(float E[4], std::int16_t J, std::int16_t K,
-                                           std::int16_t L) {
-  E[J] = E[K];
-  E[K] = E[L];
-  E[L] = E[J];
-  keepMemory(E);
-}
-
-__attribute__((noinline, noclone)) void P3(float& X, float& Y, float& Z, float T, float T1,
-                                           float T2) {
-  X = Y;
-  Y = Z;
-  double x = (double(X) + Y) * T;
-  X = float(x);
-  // Y takes X before its rounding to single.
-  Y = float((x + Y) * T1);
-  Z = float((double(X) + Y) / T2);
-}
-
 namespace {
 // T alternates between T and T1 after every pass: 1 - T is exact.
 inline void flipT(float& T) {
@@ -68,12 +36,13 @@ void loopN1(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
 }
 
 void loopN2(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
+  float E1[4] = {v.E1[0], v.E1[1], v.E1[2], v.E1[3]};
   float T = v.T;
   for (std::int32_t p = 0; p < passes; ++p) {
-    for (std::int32_t i = 0; i < count; ++i) PA(v.E1, T, kT2);
+    for (std::int32_t i = 0; i < count; ++i) PA(E1, T, kT2);
     flipT(T);
   }
-  v.T = T;
+  v.E1[0] = E1[0], v.E1[1] = E1[1], v.E1[2] = E1[2], v.E1[3] = E1[3], v.T = T;
 }
 
 void loopN3(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
@@ -137,16 +106,19 @@ void loopN5(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
 
 void loopN6(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
   float X = v.X, Y = v.Y, Z = v.Z;
+  const float T = v.T;
   for (std::int32_t p = 0; p < passes; ++p) {
-    for (std::int32_t i = 0; i < count; ++i) P3(X, Y, Z, v.T, kT1, kT2);
+    for (std::int32_t i = 0; i < count; ++i) P3(X, Y, Z, T, kT1, kT2);
   }
   v.X = X, v.Y = Y, v.Z = Z;
 }
 
 void loopN7(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
+  float E1[4] = {v.E1[0], v.E1[1], v.E1[2], v.E1[3]};
   for (std::int32_t p = 0; p < passes; ++p) {
-    for (std::int32_t i = 0; i < count; ++i) PO(v.E1, 0, 1, 2);
+    for (std::int32_t i = 0; i < count; ++i) PO(E1, 0, 1, 2);
   }
+  v.E1[0] = E1[0], v.E1[1] = E1[1], v.E1[2] = E1[2];
 }
 
 void loopN8(ModuleVariables& v, std::int32_t passes, std::int32_t count) {

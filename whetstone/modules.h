@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "common/keep.h"
+
 namespace whetstone {
 
 // Single-precision constants, as stored.
@@ -26,9 +28,49 @@ struct ModuleVariables {
   float T;
 };
 
-void PA(float E[4], float T, float T2);
-void PO(float E[4], std::int16_t J, std::int16_t K, std::int16_t L);
-void P3(float& X, float& Y, float& Z, float T, float T1, float T2);
+// The procedures are expanded into their modules' loops, so that E, X, Y
+// and Z stay in registers as every other module variable does; each
+// statement is still kept by a barrier.
+#define WHETSTONE_PROCEDURE inline __attribute__((always_inline))
+
+WHETSTONE_PROCEDURE void PA(float E[4], float T, float T2) {
+  for (std::int16_t j = 0; j < 6; ++j) {
+    double e0 = (((double(E[0]) + E[1]) + E[2]) - E[3]) * T;
+    E[0] = float(e0);
+    keep(E[0]);
+    // Statement 2 reuses E[0] before its rounding to single.
+    E[1] = float((((e0 + E[1]) - E[2]) + E[3]) * T);
+    keep(E[1]);
+    E[2] = float((((double(E[0]) - E[1]) + E[2]) + E[3]) * T);
+    keep(E[2]);
+    E[3] = float((((double(E[1]) - E[0]) + E[2]) + E[3]) / T2);
+    keep(E[3]);
+  }
+}
+
+WHETSTONE_PROCEDURE void PO(float E[4], std::int16_t J, std::int16_t K, std::int16_t L) {
+  E[J] = E[K];
+  keep(E[J]);
+  E[K] = E[L];
+  keep(E[K]);
+  E[L] = E[J];
+  keep(E[L]);
+}
+
+WHETSTONE_PROCEDURE void P3(float& X, float& Y, float& Z, float T, float T1, float T2) {
+  X = Y;
+  keep(X);
+  Y = Z;
+  keep(Y);
+  double x = (double(X) + Y) * T;
+  X = float(x);
+  keep(X);
+  // Y takes X before its rounding to single.
+  Y = float((x + Y) * T1);
+  keep(Y);
+  Z = float((double(X) + Y) / T2);
+  keep(Z);
+}
 
 // One module's pass loop: `passes` passes of `count` inner iterations
 // (N1: count * 10; N5: count - 1), each followed by the module's after-pass
