@@ -1,0 +1,78 @@
+// dhry: the Dhrystone 1.1 benchmark. Times passes of runs with a growing
+// run count until a pass takes longer than five seconds (at most ten
+// passes), checks the benchmark's state, prints microseconds per run,
+// Dhrystones per second and the VAX MIPS rating, and appends a record with
+// the run details to Dhry.txt.
+
+#include <cstdint>
+
+#include "common/clock.h"
+#include "common/questionnaire.h"
+#include "dhrystone/dhry.h"
+#include "dhrystone/ratings.h"
+#include "dhrystone/report.h"
+#include "platform/results_file.h"
+
+using namespace dhrystone;
+
+namespace {
+
+RunContext context;
+std::uint32_t NumberOfRuns = 5000;
+std::int32_t PassesLeft = 10;
+double UserTime = 0;
+
+// Seconds since program start: the tick count times the double 0.01.
+double secondsNow() { return static_cast<double>(clockTicks()) * 0.01; }
+
+void runPasses() {
+  do {
+    NumberOfRuns = NumberOfRuns * 2;
+    Array2Glob[8][7] = 10;
+    PassesLeft = PassesLeft - 1;
+    const double BeginTime = secondsNow();
+    // Nothing but the runs between the two clock readings; the loop's own
+    // overhead is part of the time, as nothing is subtracted.
+    for (std::uint32_t RunIndex = 0; RunIndex < NumberOfRuns; ++RunIndex) DhryRun(context);
+    const double endTime = secondsNow();
+    UserTime = endTime - BeginTime;
+    printPassLine(NumberOfRuns, UserTime);
+    if (UserTime > 5.0) {
+      PassesLeft = 0;
+    } else if (UserTime < 0.1 && PassesLeft > 0) {
+      // Only when another pass follows: the check and the ratings must use
+      // the runs that the last pass really made.
+      NumberOfRuns = NumberOfRuns * 5;
+    }
+  } while (PassesLeft > 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  startClock();
+  const bool askDetails = !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
+  RunDetails details;
+
+  // Opened before the first pass, so that a run that cannot file its
+  // results is not measured at all.
+  platform::ResultsFile results;
+  if (!openResultsFile(results)) return 1;
+
+  DhryInit(context);
+  printTitle(askDetails);
+  runPasses();
+
+  const std::int32_t CheckValue = Array2Glob[8][7];
+  const bool passed = checkPassed(CheckValue, NumberOfRuns);
+  printCheck(CheckValue, passed);
+  const Ratings ratings = computeRatings(NumberOfRuns, UserTime);
+  printRatings(ratings);
+
+  readRunDate(details);
+  if (askDetails) askRunDetails(details, kResultsFileShownName);
+  const bool saved =
+      writeResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings));
+  printClosing(askDetails);
+  return saved ? 0 : 1;
+}

@@ -1,0 +1,395 @@
+// End-to-end tests of the real dhry program: its clock driven reading by
+// reading through libfaketime, its whole console output and its Dhry.txt
+// compared byte for byte with the texts the program must produce.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/text_compare.h"
+
+using testsupport::crlf;
+using testsupport::readFile;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using testsupport::StdinMode;
+
+namespace {
+
+constexpr std::int64_t kMarch5 = 1772704800;      // 2026-03-05 10:00:00 UTC
+constexpr std::int64_t kMarch31Late = 1775001598;  // 2026-03-31 23:59:58 UTC
+
+// ---- Expected texts -------------------------------------------------------
+
+std::string title(bool asked) {
+  return std::string("\n"
+                     "Dhrystone Benchmark, Version 1.1 (Language: C or C++)\n"
+                     "\n") +
+         (asked ? "With run time input data\n\n" : "No run time input data\n\n") +
+         "Compiler        Watcom C/C++ 10.5 16 bit\n"
+         "Optimisation       -otexan -zp8 -5r\n"
+         "\n";
+}
+
+// The check and the ratings on the console; the numbers as printed, in
+// their widths (12, 12, 10, 12).
+std::string consoleResults(const std::string& verdict, const std::string& check,
+                           const std::string& us, const std::string& dps, const std::string& vax) {
+  return "\nArray2Glob8/7: " + verdict + check + "\n" +
+         "\n"
+         "Microseconds for one run through Dhrystone: " + us + " \n" +
+         "Dhrystones per Second:                      " + dps + " \n" +
+         "VAX  MIPS rating =                          " + vax + " \n" +
+         "\n";
+}
+
+const char* const kQuestions =
+    "Enter the following which will be added with results to file DHRY.TXT\n"
+    "When submitting a number of results you need only provide details once\n"
+    "but a cross reference such as an abbreviated CPU type would be useful.\n"
+    "You can kill (exit or close) the program now and no data will be added.\n\n"
+    "PC Supplier/model     ? "
+    "CPU chip              ? "
+    "Clock MHz             ? "
+    "Cache size            ? "
+    "Chipset & H/W options ? "
+    "OS/DOS version        ? "
+    "Your name             ? "
+    "Company/Location      ? "
+    "E-mail address        ? ";
+
+std::string closing(bool asked) {
+  std::string s =
+      "\n"
+      "A new results file will have been created in the same directory as the\n"
+      ".EXE files if one did not already exist. If you made a mistake on input, \n"
+      "you can use a text editor to correct it, delete the results or copy \n"
+      "them to a different file name. If you intend to run multiple tests you\n"
+      "you may wish to rename DHRY.TXT with a more informative title.\n\n"
+      "Please submit feedback and results files as a posting in Section 12\n"
+      "or to " SUBMISSION_ADDRESS "\n\n";
+  if (asked)
+    s += "Press any key to exit\n"
+         "\nIf this is displayed you must close the window in the normal way\n";
+  return s;
+}
+
+// The nine answers in question order; as they stand when nothing is asked.
+using Answers = std::array<std::string, 9>;
+const Answers kNoAnswers = {"", "", "", "", "", "", "", "", " "};
+
+// One Dhry.txt record; numbers as written, in their widths (10, 12, 10, 12).
+std::string record(const std::string& monthRun, const Answers& a, const std::string& verdict,
+                   const std::string& check, const std::string& us, const std::string& dps,
+                   const std::string& vax) {
+  return "-------------------- -----------------------------------\n"
+         "Dhrystone Benchmark  Version 1.1 (Language: C or C++)\n\n"
+         "Month run            " + monthRun + "\n" +
+         "PC model             " + a[0] + "\n" +
+         "CPU                  " + a[1] + "\n" +
+         "Clock MHz            " + a[2] + "\n" +
+         "Cache                " + a[3] + "\n" +
+         "H/W Options          " + a[4] + "\n" +
+         "OS/DOS               " + a[5] + "\n" +
+         "Compiler             Watcom C/C++ 10.5 16 bit\n"
+         "OptLevel                -otexan -zp8 -5r\n"
+         "Run by               " + a[6] + "\n" +
+         "From                 " + a[7] + "\n" +
+         "E-Mail address       " + a[8] + "\n\n" +
+         "Array2Glob8/7: " + verdict + check + "\n" +
+         "\n"
+         "Microseconds 1 loop:  " + us + "\n" +
+         "Dhrystones / second:  " + dps + "\n" +
+         "VAX MIPS rating:      " + vax + "\n\n";
+}
+
+// ---- Running the program --------------------------------------------------
+
+class DhryProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    workDir = testsupport::makeTempDir("dhry_work_");
+    scheduleDir = testsupport::makeTempDir("dhry_clock_");
+  }
+  void TearDown() override {
+    testsupport::removeTree(workDir);
+    testsupport::removeTree(scheduleDir);
+  }
+
+  // Runs dhry with the clock stepping by a fixed amount at every reading.
+  RunResult runStepping(const std::vector<std::string>& args, const std::string& fakeTime,
+                        StdinMode mode = StdinMode::DevNull, const std::string& input = "") {
+    RunOptions o;
+    o.args = args;
+    o.stdinMode = mode;
+    o.stdinText = input;
+    o.fakeTime = fakeTime;
+    o.workDir = workDir;
+    o.timeoutSeconds = 120;
+    return testsupport::runProgram(DHRY_PATH, o);
+  }
+
+  // Runs dhry with every clock reading given: hundredths of a second after
+  // start, one per reading (the start, each pass's two readings, the date).
+  RunResult runScheduled(const std::vector<std::string>& args, std::int64_t start,
+                         const std::vector<int>& readings) {
+    const std::string file = scheduleDir + "/readings";
+    std::ofstream out(file, std::ios::binary);
+    for (int h : readings) {
+      // Big-endian seconds (64-bit) and nanoseconds (64-bit), as libfaketime replays them.
+      const std::uint64_t sec = static_cast<std::uint64_t>(start + h / 100);
+      const std::uint64_t nsec = static_cast<std::uint64_t>(h % 100) * 10000000u;
+      for (std::uint64_t v : {sec, nsec})
+        for (int shift = 56; shift >= 0; shift -= 8) out.put(static_cast<char>((v >> shift) & 0xFF));
+    }
+    out.close();
+    RunOptions o;
+    o.args = args;
+    o.stdinMode = StdinMode::DevNull;
+    // After the last given reading the clock would step on by 0.01 s.
+    o.fakeTime = "+0 i0.01";
+    o.extraEnv = {"FAKETIME_LOAD_FILE=" + file};
+    o.workDir = workDir;
+    o.timeoutSeconds = 120;
+    return testsupport::runProgram(DHRY_PATH, o);
+  }
+
+  std::string resultsPath() const { return workDir + "/Dhry.txt"; }
+
+  std::string workDir;
+  std::string scheduleDir;
+};
+
+void expectCompleted(const RunResult& r) {
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_SAME_TEXT("", r.err);
+}
+
+// ---- Pass loop, check and ratings ------------------------------------------
+
+TEST_F(DhryProgram, OnePassLongerThanFiveSecondsEndsTheLoop) {
+  RunResult r = runScheduled({"N"}, kMarch5, {0, 10, 511, 520});
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   5.01 seconds \n" +
+                        consoleResults("O.K.  ", "       10010", "      501.00", "      1996",
+                                       "        1.14") +
+                        closing(false)),
+                   r.out);
+  // A missing Dhry.txt is created holding just this record.
+  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "     10010", "      501.00",
+                               "      1996", "        1.14")),
+                   readFile(resultsPath()));
+}
+
+TEST_F(DhryProgram, TenPassesAtMostAndAnExistingFileKeepsItsContent) {
+  const std::string earlier = "earlier results\r\nkept as they are\r\n";
+  { std::ofstream(resultsPath(), std::ios::binary) << earlier; }
+  const std::string input =
+      "Acme 486\nPentium 90\n90\n256K\nPCI & EIDE\nDOS 6.22\nA. Tester\nLab 3, Somewhere\n"
+      "tester@example.org\n";
+  RunResult r = runStepping({}, "@2026-03-05 10:00:00 i0.5", StdinMode::Text, input);
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(true) +
+                        "       10000 runs   0.50 seconds \n"
+                        "       20000 runs   0.50 seconds \n"
+                        "       40000 runs   0.50 seconds \n"
+                        "       80000 runs   0.50 seconds \n"
+                        "      160000 runs   0.50 seconds \n"
+                        "      320000 runs   0.50 seconds \n"
+                        "      640000 runs   0.50 seconds \n"
+                        "     1280000 runs   0.50 seconds \n"
+                        "     2560000 runs   0.50 seconds \n"
+                        "     5120000 runs   0.50 seconds \n" +
+                        consoleResults("O.K.  ", "     5120010", "        0.10", "  10240000",
+                                       "     5828.12") +
+                        kQuestions + closing(true)),
+                   r.out);
+  const Answers answers = {"Acme 486", "Pentium 90", "90", "256K", "PCI & EIDE",
+                           "DOS 6.22", "A. Tester",  "Lab 3, Somewhere", "tester@example.org"};
+  EXPECT_SAME_TEXT(earlier + crlf(record("3/2026", answers, "O.K.  ", "   5120010", "        0.10",
+                                         "  10240000", "     5828.12")),
+                   readFile(resultsPath()));
+}
+
+TEST_F(DhryProgram, ShortPassIsFollowedByTenTimesTheRuns) {
+  // 0.05 s, then 0.70 s, then 5.60 s.
+  RunResult r = runScheduled({"No"}, kMarch5, {0, 10, 15, 20, 90, 100, 660, 670});
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) +
+                        "       10000 runs   0.05 seconds \n"
+                        "      100000 runs   0.70 seconds \n"
+                        "      200000 runs   5.60 seconds \n" +
+                        consoleResults("O.K.  ", "      200010", "       28.00", "     35714",
+                                       "       20.33") +
+                        closing(false)),
+                   r.out);
+  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "    200010", "       28.00",
+                               "     35714", "       20.33")),
+                   readFile(resultsPath()));
+}
+
+TEST_F(DhryProgram, PassTimesAtTheLimitsThenTheWorkedExample) {
+  // 4.99 s and 5.00 s (computed as exactly 5.0 here) are not longer than
+  // five seconds; 0.10 s (computed just above 0.1) is not shorter than a
+  // tenth; then 1.00 s and the worked example's 160000 runs in 5.77 s.
+  RunResult r = runScheduled({"n"}, kMarch5,
+                             {0, 10, 509, 519, 1019, 1035, 1045, 1055, 1155, 1165, 1742, 1750});
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) +
+                        "       10000 runs   4.99 seconds \n"
+                        "       20000 runs   5.00 seconds \n"
+                        "       40000 runs   0.10 seconds \n"
+                        "       80000 runs   1.00 seconds \n"
+                        "      160000 runs   5.77 seconds \n" +
+                        consoleResults("O.K.  ", "      160010", "       36.06", "     27730",
+                                       "       15.78") +
+                        closing(false)),
+                   r.out);
+  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "    160010", "       36.06",
+                               "     27730", "       15.78")),
+                   readFile(resultsPath()));
+}
+
+TEST_F(DhryProgram, TenthPassShorterThanATenthOfASecondKeepsItsRunCount) {
+  // Nine passes of 0.50 s and a tenth of 0.05 s: no pass follows, so the
+  // run count stays that of the tenth pass, the check holds and the ratings
+  // divide the runs that were made.
+  std::vector<int> readings = {0};
+  for (int k = 0; k < 9; ++k) {
+    readings.push_back(10 + 60 * k);
+    readings.push_back(60 + 60 * k);
+  }
+  readings.insert(readings.end(), {550, 555, 560});
+  RunResult r = runScheduled({"N"}, kMarch5, readings);
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) +
+                        "       10000 runs   0.50 seconds \n"
+                        "       20000 runs   0.50 seconds \n"
+                        "       40000 runs   0.50 seconds \n"
+                        "       80000 runs   0.50 seconds \n"
+                        "      160000 runs   0.50 seconds \n"
+                        "      320000 runs   0.50 seconds \n"
+                        "      640000 runs   0.50 seconds \n"
+                        "     1280000 runs   0.50 seconds \n"
+                        "     2560000 runs   0.50 seconds \n"
+                        "     5120000 runs   0.05 seconds \n" +
+                        consoleResults("O.K.  ", "     5120010", "        0.01", " 102400000",
+                                       "    58281.16") +
+                        closing(false)),
+                   r.out);
+  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "   5120010", "        0.01",
+                               " 102400000", "    58281.16")),
+                   readFile(resultsPath()));
+}
+
+TEST_F(DhryProgram, RunAcrossMidnightCountsOnFromTheStart) {
+  // Starts at 23:59:58 on 31 March; the pass runs from 23:59:59.00 to
+  // 00:00:05.50, and the date is read on 1 April.
+  RunResult r = runScheduled({"N"}, kMarch31Late, {0, 100, 750, 800});
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   6.50 seconds \n" +
+                        consoleResults("O.K.  ", "       10010", "      650.00", "      1538",
+                                       "        0.88") +
+                        closing(false)),
+                   r.out);
+  EXPECT_SAME_TEXT(crlf(record("4/2026", kNoAnswers, "O.K.  ", "     10010", "      650.00",
+                               "      1538", "        0.88")),
+                   readFile(resultsPath()));
+}
+
+// ---- Command line, questions and input --------------------------------------
+
+TEST_F(DhryProgram, FirstArgumentDecidesWhetherQuestionsAreAsked) {
+  struct Case {
+    std::vector<std::string> args;
+    bool asked;
+  };
+  const Case cases[] = {{{}, true},          {{"N"}, false},      {{"n"}, false},
+                        {{"No"}, false},     {{"none"}, false},   {{"/N"}, true},
+                        {{"-n"}, true},      {{"x", "N"}, true},  {{""}, true}};
+  for (const Case& c : cases) {
+    std::string shown = c.args.empty() ? "(none)" : "'" + c.args[0] + "'";
+    SCOPED_TRACE("first argument " + shown);
+    unlink(resultsPath().c_str());
+    // One pass of 6.00 s; with questions, input has ended before the first.
+    RunResult r = runStepping(c.args, "@2026-03-05 10:00:00 i6");
+    expectCompleted(r);
+    EXPECT_SAME_TEXT(crlf(title(c.asked) + "       10000 runs   6.00 seconds \n" +
+                          consoleResults("O.K.  ", "       10010", "      600.00", "      1667",
+                                         "        0.95") +
+                          (c.asked ? kQuestions : "") + closing(c.asked)),
+                     r.out);
+    EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "     10010", "      600.00",
+                                 "      1667", "        0.95")),
+                     readFile(resultsPath()));
+  }
+}
+
+TEST_F(DhryProgram, AnswersAreCutAt79CharactersAndInputMayEndEarly) {
+  const std::string exactly79 =
+      "Model 79 chars:abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+  ASSERT_EQ(exactly79.size(), 79u);
+  const std::string first79 = std::string(79, 'c');
+  const std::string line100 = first79 + "|21 characters beyond";
+  ASSERT_EQ(line100.size(), 100u);
+  // Answer 3 in CR LF with format characters, answer 4 empty, answer 5 cut
+  // short by the end of input; 6 to 9 are never answered.
+  const std::string input = exactly79 + "\n" + line100 + "\n" + "100% & %s %n\r\n" + "\n" + "Jo";
+  RunResult r = runStepping({}, "@2026-03-05 10:00:00 i6", StdinMode::Text, input);
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(true) + "       10000 runs   6.00 seconds \n" +
+                        consoleResults("O.K.  ", "       10010", "      600.00", "      1667",
+                                       "        0.95") +
+                        kQuestions + closing(true)),
+                   r.out);
+  const Answers answers = {exactly79, first79, "100% & %s %n", "", "Jo", "", "", "", " "};
+  EXPECT_SAME_TEXT(crlf(record("3/2026", answers, "O.K.  ", "     10010", "      600.00",
+                               "      1667", "        0.95")),
+                   readFile(resultsPath()));
+}
+
+// ---- Results file failures ----------------------------------------------------
+
+TEST_F(DhryProgram, ResultsFileThatCannotBeOpenedEndsBeforeAnyPass) {
+  // A directory in its place (root ignores permission bits, not this).
+  ASSERT_EQ(mkdir(resultsPath().c_str(), 0755), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"N"}}) {
+    SCOPED_TRACE(args.empty() ? "without N" : "with N");
+    RunResult r = runStepping(args, "@2026-03-05 10:00:00 i6");
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, 1);
+    // The key wait happens (and returns at once without a keyboard) also with N.
+    EXPECT_SAME_TEXT(crlf("Can not open Dhry.txt\n\nPress any key\n"), r.out);
+    EXPECT_SAME_TEXT("", r.err);
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(resultsPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(DhryProgram, WriteFailureIsReportedAndTheNoticeStillFollows) {
+  ASSERT_EQ(symlink("/dev/full", resultsPath().c_str()), 0);
+  RunResult r = runStepping({"N"}, "@2026-03-05 10:00:00 i6");
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   6.00 seconds \n" +
+                        consoleResults("O.K.  ", "       10010", "      600.00", "      1667",
+                                       "        0.95") +
+                        closing(false)),
+                   r.out);
+  EXPECT_SAME_TEXT(
+      crlf("The results of this run were not saved to Dhry.txt: No space left on device\n"), r.err);
+}
+
+}  // namespace
