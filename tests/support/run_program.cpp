@@ -68,7 +68,34 @@ void removeTree(const std::string& path) {
   }
 }
 
+std::vector<std::string> childEnvironment(const std::string& fakeTime,
+                                          const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string v(*e);
+    if (v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TZ=", 0) == 0 ||
+        v.rfind("ASAN_OPTIONS=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.push_back("TZ=UTC");
+  if (!fakeTime.empty()) {
+    env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
+    env.push_back("FAKETIME=" + fakeTime);
+    env.push_back("FAKETIME_NO_CACHE=1");
+    // A sanitized program would refuse to start with another library
+    // preloaded ahead of its runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan && *asan ? ":" : "") +
+                  (asan ? asan : ""));
+    removeStaleFaketimeSegments();
+  }
+  for (const std::string& e : extraEnv) env.push_back(e);
+  return env;
+}
+
 RunResult runProgram(const std::string& program, const RunOptions& options) {
+  signal(SIGPIPE, SIG_IGN);
   std::string scratch = makeTempDir("run_");
   std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
               errPath = scratch + "/stderr";
@@ -76,22 +103,7 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     std::ofstream in(inPath, std::ios::binary);
     in << options.stdinText;
   }
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v(*e);
-    if (v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TZ=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("TZ=UTC");
-  if (!options.fakeTime.empty()) {
-    env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
-    env.push_back("FAKETIME=" + options.fakeTime);
-    env.push_back("FAKETIME_NO_CACHE=1");
-    removeStaleFaketimeSegments();
-  }
-  for (const std::string& e : options.extraEnv) env.push_back(e);
+  std::vector<std::string> env = childEnvironment(options.fakeTime, options.extraEnv);
 
   std::vector<char*> argv, envp;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -99,6 +111,10 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(&e[0]);
   envp.push_back(nullptr);
+
+  int pipeFds[2] = {-1, -1};
+  if (options.stdinMode == StdinMode::Pipe && pipe2(pipeFds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -112,6 +128,8 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
       if (fd < 0) _exit(126);
       dup2(fd, STDIN_FILENO);
       if (fd != STDIN_FILENO) close(fd);
+    } else if (options.stdinMode == StdinMode::Pipe) {
+      dup2(pipeFds[0], STDIN_FILENO);
     } else {
       int fd = open(options.stdinMode == StdinMode::DevNull ? "/dev/null" : inPath.c_str(),
                     O_RDONLY);
@@ -131,12 +149,27 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     _exit(127);
   }
 
+  if (options.stdinMode == StdinMode::Pipe) {
+    close(pipeFds[0]);
+    size_t done = 0;
+    while (done < options.stdinText.size()) {
+      ssize_t n = write(pipeFds[1], options.stdinText.data() + done, options.stdinText.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  }
+
   RunResult result;
   int status = 0;
+  bool signalled = options.signalWhenOutputContains.empty();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
+    if (!signalled && slurp(outPath).find(options.signalWhenOutputContains) != std::string::npos) {
+      kill(pid, options.killSignal);
+      signalled = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -145,6 +178,7 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (pipeFds[1] >= 0) close(pipeFds[1]);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = slurp(outPath);

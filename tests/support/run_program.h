@@ -8,8 +8,11 @@
 
 namespace testsupport {
 
-// Closed: every read of stdin fails with EBADF, as on a closed descriptor.
-enum class StdinMode { Text, DevNull, Closed };
+// Text: stdin is a file holding stdinText. Pipe: stdin is a pipe that
+// gets stdinText and stays open (a user who has not answered yet) until the
+// child ends. Closed: every read of stdin fails with EBADF, as on a closed
+// descriptor.
+enum class StdinMode { Text, Pipe, DevNull, Closed };
 
 struct RunOptions {
   std::vector<std::string> args;
@@ -21,6 +24,10 @@ struct RunOptions {
   std::string workDir;  // the child's current directory (must exist)
   std::vector<std::string> extraEnv;  // "NAME=value"
   int timeoutSeconds = 900;
+  // When not empty: send killSignal to the child as soon as its stdout
+  // contains this text (the program has reached that point).
+  std::string signalWhenOutputContains;
+  int killSignal = 9;
 };
 
 struct RunResult {
@@ -36,6 +43,11 @@ RunResult runProgram(const std::string& program, const RunOptions& options);
 // A fresh empty directory under the temporary directory.
 std::string makeTempDir(const std::string& prefix);
 void removeTree(const std::string& path);
+
+// The environment of a child: the caller's, with TZ=UTC and, for a
+// non-empty fakeTime, libfaketime preloaded with that schedule.
+std::vector<std::string> childEnvironment(const std::string& fakeTime,
+                                          const std::vector<std::string>& extraEnv);
 
 // libfaketime leaves a shared-memory segment and a semaphore per process in
 // /dev/shm when a process is killed; a later process that gets the same PID
