@@ -1,0 +1,24 @@
+// Runs one pass of one Whetstone module with a given loop count, so that an
+// instruction counter can see how the measured work grows with the count.
+// Usage: whetstone_probe MODULE COUNT
+
+#include <cstdlib>
+
+#include "whetstone/modules.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  const int module = std::atoi(argv[1]);
+  const int count = std::atoi(argv[2]);
+  using Loop = void (*)(whetstone::ModuleVariables&, std::int32_t, std::int32_t);
+  const Loop loops[8] = {whetstone::loopN1, whetstone::loopN2, whetstone::loopN3, whetstone::loopN4,
+                         whetstone::loopN5, whetstone::loopN6, whetstone::loopN7, whetstone::loopN8};
+  if (module < 1 || module > 8) return 2;
+  whetstone::ModuleVariables v{};
+  v.T = whetstone::kT;
+  v.E1[0] = 1.0f, v.E1[1] = -1.0f, v.E1[2] = -1.0f, v.E1[3] = -1.0f;
+  v.J = 1, v.K = 2, v.L = 3;
+  v.X = module == 8 ? 0.75f : 0.5f, v.Y = 0.5f, v.Z = 1.0f;
+  loops[module - 1](v, 1, count);
+  return 0;
+}
