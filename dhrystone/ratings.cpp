@@ -3,8 +3,8 @@
 namespace dhrystone {
 
 namespace {
-// The double nearest to 1/1757: the VAX 11/780 ran 1757 Dhrystones per
-// second, the machine that one VAX MIPS stands for.
+// The double nearest to 1/1757: one VAX MIPS stands for 1757 Dhrystones
+// per second.
 constexpr double kVaxMipsPerDhrystone = 0.0005691519635742744;
 }  // namespace
 
