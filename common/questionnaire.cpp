@@ -4,6 +4,11 @@
 #include "platform/console.h"
 #include "platform/input.h"
 
+void readAnswer(std::string& field, platform::LineReader& reader) {
+  platform::LineRead line = reader.read(kMaxAnswerLength);
+  if (!line.text.empty()) field = line.text;
+}
+
 void readAnswer(std::string& field) {
   platform::LineRead line = platform::readLine(kMaxAnswerLength);
   if (!line.text.empty()) field = line.text;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input.h"
+
 // An answer holds at most this many characters; the rest of a longer line
 // is discarded.
 constexpr std::size_t kMaxAnswerLength = 79;
@@ -33,6 +35,8 @@ void askRunDetails(RunDetails& details, const char* resultsFileName);
 // Reads one answer line into field. A line with no characters before its
 // line end, or input that has ended, leaves the field as it was.
 void readAnswer(std::string& field);
+// The same from any line reader (stdin's is used by the questionnaire).
+void readAnswer(std::string& field, platform::LineReader& reader);
 
 // Fills month and year from the calendar.
 void readRunDate(RunDetails& details);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs a libFuzzer target for a while from a copy of its corpus (the copy
+# collects what the run finds; the committed corpus stays as it is).
+# Usage: run_fuzzer.sh FUZZER CORPUS_DIR SECONDS
+set -euo pipefail
+fuzzer=$1 corpus=$2 seconds=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/corpus"
+[ -d "$corpus" ] && cp -r "$corpus/." "$work/corpus/"
+cd "$work"
+"$fuzzer" -max_total_time="$seconds" -print_final_stats=1 corpus
