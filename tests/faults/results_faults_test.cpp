@@ -1,9 +1,9 @@
-// whetcal under faults: killed before its record is written, many runs
-// appending to one Whets.txt at once, and a real terminal for its key wait.
+// The programs that file a results record, under faults: ended before the
+// record is written, many runs appending to one file at once, and a real
+// terminal for the key wait.
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,104 +22,144 @@ using testsupport::StdinMode;
 
 namespace {
 
-const char* const kHalfSecond = "@2026-03-05 10:00:00 i0.5";
+struct Program {
+  const char* name;
+  const char* path;
+  const char* resultsFile;
+  // A clock schedule that makes the run short and deterministic.
+  const char* fakeTime;
+  // Points the program passes before its record, in order.
+  std::vector<const char*> milestones;
+  const char* lastPrompt;
+};
 
-class WhetcalFaults : public ::testing::Test {
+const Program kPrograms[] = {
+    {"whetcal", WHETCAL_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
+     {"Calibrate", "N4 fixed point", "PC Supplier/model     ? ", "Cache size            ? "},
+     "E-mail address        ? "},
+    {"dhry", DHRY_PATH, "Dhry.txt", "@2026-03-05 10:00:00 i6",
+     {"runs", "PC Supplier/model     ? ", "Cache size            ? "},
+     "E-mail address        ? "},
+};
+
+class ResultsFaults : public ::testing::TestWithParam<Program> {
  protected:
-  void SetUp() override { dir_ = testsupport::makeTempDir("whetcal_faults_"); }
+  void SetUp() override { dir_ = testsupport::makeTempDir("faults_"); }
   void TearDown() override { testsupport::removeTree(dir_); }
-  std::string whetsPath() const { return dir_ + "/Whets.txt"; }
+  std::string resultsPath() const { return dir_ + "/" + GetParam().resultsFile; }
   std::string dir_;
 };
 
-TEST_F(WhetcalFaults, AProgramEndedBeforeItsLastAnswerAddsNothing) {
+TEST_P(ResultsFaults, AProgramEndedBeforeItsLastAnswerAddsNothing) {
+  const Program& p = GetParam();
   const std::string earlier = "an earlier record\r\n";
-  struct Case {
-    int signal;
-    const char* reached;  // what the program has shown when the signal comes
-    std::string typed;    // answers typed so far; more never come
-  } cases[] = {
-      {SIGKILL, "Calibrate", ""},
-      {SIGKILL, "N4 fixed point", ""},
-      {SIGINT, "PC Supplier/model     ? ", ""},
-      {SIGKILL, "Cache size            ? ", "Acme\nP5\n133\n"},
-      {SIGINT, "E-mail address        ? ", "a\nb\nc\nd\ne\nf\ng\nh\n"},
-      {SIGTERM, "E-mail address        ? ", "a\nb\nc\nd\ne\nf\ng\nh\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reached);
-    FILE* f = fopen(whetsPath().c_str(), "wb");
+  std::vector<std::pair<int, const char*>> cases;
+  for (const char* m : p.milestones) cases.push_back({SIGKILL, m});
+  cases.push_back({SIGINT, p.milestones.back()});
+  cases.push_back({SIGKILL, p.lastPrompt});
+  cases.push_back({SIGINT, p.lastPrompt});
+  cases.push_back({SIGTERM, p.lastPrompt});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.second) + " signal " + std::to_string(c.first));
+    FILE* f = fopen(resultsPath().c_str(), "wb");
     fputs(earlier.c_str(), f);
     fclose(f);
     RunOptions o;
-    o.fakeTime = kHalfSecond;
+    o.fakeTime = p.fakeTime;
     o.workDir = dir_;
-    o.stdinMode = StdinMode::Pipe;  // stays open: the last answers never arrive
-    o.stdinText = c.typed;
-    o.signalWhenOutputContains = c.reached;
-    o.killSignal = c.signal;
+    // The pipe stays open: after the eight answers typed, the last never
+    // arrives, so the program is always before its record when signalled.
+    o.stdinMode = StdinMode::Pipe;
+    o.stdinText = "a\nb\nc\nd\ne\nf\ng\nh\n";
+    o.signalWhenOutputContains = c.second;
+    o.killSignal = c.first;
     o.timeoutSeconds = 60;
-    RunResult r = testsupport::runProgram(WHETCAL_PATH, o);
+    RunResult r = testsupport::runProgram(p.path, o);
     EXPECT_FALSE(r.timedOut);
-    EXPECT_EQ(r.signal, c.signal);
-    EXPECT_EQ(readFile(whetsPath()), earlier);
+    EXPECT_EQ(r.signal, c.first);
+    EXPECT_EQ(readFile(resultsPath()), earlier);
   }
 }
 
-TEST_F(WhetcalFaults, SixteenRunsAppendingAtOnceLeaveSixteenWholeRecords) {
+TEST_P(ResultsFaults, SixteenRunsAppendingAtOnceLeaveSixteenWholeRecords) {
+  const Program& p = GetParam();
   // One run alone gives the record every concurrent run must append whole.
   RunOptions o;
   o.args = {"N"};
-  o.fakeTime = kHalfSecond;
+  o.fakeTime = p.fakeTime;
   o.workDir = dir_;
   o.timeoutSeconds = 120;
-  ASSERT_EQ(testsupport::runProgram(WHETCAL_PATH, o).exitCode, 0);
-  const std::string record = readFile(whetsPath());
+  ASSERT_EQ(testsupport::runProgram(p.path, o).exitCode, 0);
+  const std::string record = readFile(resultsPath());
   ASSERT_FALSE(record.empty());
-  unlink(whetsPath().c_str());
+  unlink(resultsPath().c_str());
 
   std::vector<std::thread> runs;
   std::vector<int> codes(16, -1);
   for (int i = 0; i < 16; ++i)
-    runs.emplace_back([&, i] { codes[i] = testsupport::runProgram(WHETCAL_PATH, o).exitCode; });
+    runs.emplace_back([&, i] { codes[i] = testsupport::runProgram(p.path, o).exitCode; });
   for (std::thread& t : runs) t.join();
   for (int code : codes) EXPECT_EQ(code, 0);
   std::string expected;
   for (int i = 0; i < 16; ++i) expected += record;
-  EXPECT_SAME_TEXT(expected, readFile(whetsPath()));
+  EXPECT_SAME_TEXT(expected, readFile(resultsPath()));
 }
 
-TEST_F(WhetcalFaults, KeyWaitOnATerminalReadsOneKeyAndRestoresTheTerminal) {
-  testsupport::PtySession s(WHETCAL_PATH, {}, kHalfSecond, dir_);
+void waitForRawMode(const testsupport::PtySession& s) {
+  for (int i = 0; i < 400 && (s.settings().c_lflag & ICANON); ++i) usleep(5000);
+}
+
+TEST_P(ResultsFaults, KeyWaitOnATerminalReadsOneKeyAndRestoresTheTerminal) {
+  const Program& p = GetParam();
+  testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
   ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
   const termios before = s.settings();
   EXPECT_TRUE(before.c_lflag & ECHO);
   s.type("Acme\nP5\n133\n256K\nnone\nLinux\nMe\nHere\nme@example.org\n");
   ASSERT_TRUE(s.waitFor("Press any key to exit"));
   // The key is read without echo and without waiting for Enter.
-  for (int i = 0; i < 200 && (s.settings().c_lflag & ICANON); ++i) usleep(5000);
+  waitForRawMode(s);
   EXPECT_FALSE(s.settings().c_lflag & (ICANON | ECHO));
   s.type("x");
   ASSERT_TRUE(s.waitExit());
   EXPECT_EQ(s.exitCode(), 0);
   EXPECT_NE(s.screen().find("If this is displayed you must close the window in the normal way"),
             std::string::npos);
-  const termios after = s.settings();
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_NE(readFile(whetsPath()).find("PC model          Acme\r\n"), std::string::npos);
+  EXPECT_EQ(s.settings().c_lflag, before.c_lflag);
+  EXPECT_NE(readFile(resultsPath()).find("Acme\r\n"), std::string::npos);
 }
 
-TEST_F(WhetcalFaults, InterruptedDuringTheKeyWaitTheTerminalIsPutBack) {
-  testsupport::PtySession s(WHETCAL_PATH, {}, kHalfSecond, dir_);
+TEST_P(ResultsFaults, InterruptedDuringTheKeyWaitTheTerminalIsPutBack) {
+  const Program& p = GetParam();
+  testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
   ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
   const termios before = s.settings();
   s.type("\n\n\n\n\n\n\n\n\n");
   ASSERT_TRUE(s.waitFor("Press any key to exit"));
-  for (int i = 0; i < 200 && (s.settings().c_lflag & ICANON); ++i) usleep(5000);
+  waitForRawMode(s);
   s.signal(SIGINT);
   ASSERT_TRUE(s.waitExit());
   EXPECT_EQ(s.termSignal(), SIGINT);
   EXPECT_EQ(s.settings().c_lflag, before.c_lflag);
 }
+
+TEST_P(ResultsFaults, FinishesWithStdinClosedOrNull) {
+  const Program& p = GetParam();
+  for (StdinMode mode : {StdinMode::Closed, StdinMode::DevNull}) {
+    RunOptions o;
+    o.fakeTime = p.fakeTime;
+    o.workDir = dir_;
+    o.stdinMode = mode;
+    o.timeoutSeconds = 60;
+    RunResult r = testsupport::runProgram(p.path, o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ResultsFaults, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
