@@ -33,6 +33,8 @@ struct Program {
   const char* lastPrompt;
 };
 
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      {"Calibrate", "N4 fixed point", "PC Supplier/model     ? ", "Cache size            ? "},
