@@ -9,7 +9,8 @@ set -euo pipefail
 mode=${1:-test}
 packages=(cmake make g++ nlohmann-json3-dev libcli11-dev)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind)
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
+             clang libclang-rt-14-dev)
 fi
 
 missing=()

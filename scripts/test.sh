@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (Release) and runs all tests.
+# Installs what is missing, then builds and tests the suite three ways:
+#   1. the optimised build (the programs as shipped) and all its tests;
+#   2. the same tests built with AddressSanitizer and UndefinedBehavior-
+#      Sanitizer (the check values and outputs must be the same bytes);
+#   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 "$top/scripts/setup.sh" test
+
+echo "== optimised build and tests"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build" -j "$(nproc)"
-cd "$top/build"
-ctest --output-on-failure -j "$(nproc)"
+cmake --build "$top/build" -j "$jobs"
+(cd "$top/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== sanitized build and tests"
+cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=ON \
+  -DBUILD_BENCHMARKS=OFF
+cmake --build "$top/build-sanitize" -j "$jobs"
+(cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+
+echo "== fuzz targets"
+cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++
+cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_targets
+(cd "$top/build-fuzz" && ctest --output-on-failure -j "$jobs")
