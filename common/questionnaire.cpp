@@ -4,6 +4,10 @@
 #include "platform/console.h"
 #include "platform/input.h"
 
+bool askDetailsFromCommandLine(int argc, char** argv) {
+  return !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
+}
+
 void readAnswer(std::string& field, platform::LineReader& reader) {
   platform::LineRead line = reader.read(kMaxAnswerLength);
   if (!line.text.empty()) field = line.text;

@@ -28,6 +28,10 @@ struct RunDetails {
   std::uint16_t year = 0;
 };
 
+// The command-line switch: a first argument starting with N or n turns
+// the questions (and the final key wait) off; anything else asks them.
+bool askDetailsFromCommandLine(int argc, char** argv);
+
 // Prints the introduction naming the results file (upper case, as shown to
 // the user) and asks the nine questions in order.
 void askRunDetails(RunDetails& details, const char* resultsFileName);

@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/questionnaire.h"
+#include "common/results_log.h"
 #include "dhrystone/dhry.h"
 #include "dhrystone/ratings.h"
 #include "dhrystone/report.h"
@@ -51,7 +52,7 @@ void runPasses() {
 
 int main(int argc, char** argv) {
   startClock();
-  const bool askDetails = !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
+  const bool askDetails = askDetailsFromCommandLine(argc, argv);
   RunDetails details;
 
   // Opened before the first pass, so that a run that cannot file its
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
   readRunDate(details);
   if (askDetails) askRunDetails(details, kResultsFileShownName);
   const bool saved =
-      writeResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings));
+      fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
+                        kResultsFileName);
   printClosing(askDetails);
   return saved ? 0 : 1;
 }

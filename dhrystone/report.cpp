@@ -84,18 +84,6 @@ std::string composeResultsRecord(const RunDetails& d, std::int32_t CheckValue, b
   return s;
 }
 
-bool writeResultsRecord(platform::ResultsFile& file, const std::string& record) {
-  const bool written = file.appendText(record);
-  std::string reason = file.error();
-  const bool closed = file.close();
-  if (written && !closed) reason = file.error();
-  if (written && closed) return true;
-  platform::errorWrite(
-      format("The results of this run were not saved to %s: %s\n", kResultsFileName, reason.c_str())
-          .c_str());
-  return false;
-}
-
 void printClosing(bool askDetails) {
   consoleWrite("\n");
   consoleWrite("A new results file will have been created in the same directory as the\n");

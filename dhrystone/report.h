@@ -35,10 +35,6 @@ void printRatings(const Ratings& ratings);
 std::string composeResultsRecord(const RunDetails& details, std::int32_t CheckValue, bool passed,
                                  const Ratings& ratings);
 
-// Appends the record with one write and closes the file. Returns false
-// (after telling the user on stderr why) if the record was not saved.
-bool writeResultsRecord(platform::ResultsFile& file, const std::string& record);
-
 // The closing notice; with askDetails also the final key wait.
 void printClosing(bool askDetails);
 

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "common/questionnaire.h"
+#include "common/results_log.h"
 #include "platform/console.h"
 #include "platform/results_file.h"
 #include "whetcal/rating.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   startClock();
   RunDetails details;
   consolePrintf("\n %s Precision C/C++ Whetstone Benchmark\n\n", whetcal::kPrecision);
-  whetcal::askDetails = !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
+  whetcal::askDetails = askDetailsFromCommandLine(argc, argv);
   consoleWrite(whetcal::askDetails ? "With run time input data\n\n" : "No run time input data\n\n");
 
   platform::ResultsFile results;
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
 
   if (whetcal::askDetails) askRunDetails(details, "WHETS.TXT");
   readRunDate(details);
-  const bool saved = whetcal::writeResultsRecord(results, details);
+  const bool saved = fileResultsRecord(results, whetcal::composeResultsRecord(details),
+                                       whetcal::kResultsFileName);
   whetcal::printClosing();
   return saved ? 0 : 1;
 }

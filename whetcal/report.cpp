@@ -80,18 +80,6 @@ std::string composeResultsRecord(const RunDetails& d) {
   return r;
 }
 
-bool writeResultsRecord(platform::ResultsFile& file, const RunDetails& details) {
-  bool written = file.appendText(composeResultsRecord(details));
-  std::string reason = file.error();
-  bool closed = file.close();
-  if (written && !closed) reason = file.error();
-  if (written && closed) return true;
-  platform::errorWrite(
-      format("The results of this run were not saved to %s: %s\n", kResultsFileName, reason.c_str())
-          .c_str());
-  return false;
-}
-
 void printClosing() {
   consoleWrite("\n");
   consoleWrite("A new results file will have been created in the same directory as the\n");

@@ -29,10 +29,6 @@ void openResultsFile(platform::ResultsFile& file);
 // The 26-line record for this run, in memory ("\n" line ends).
 std::string composeResultsRecord(const RunDetails& details);
 
-// Appends the record with one write and closes the file. Returns false
-// (after telling the user on stderr why) if the record was not saved.
-bool writeResultsRecord(platform::ResultsFile& file, const RunDetails& details);
-
 // The closing notice; waits for a key when askDetails is true.
 void printClosing();
 

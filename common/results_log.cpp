@@ -1,0 +1,17 @@
+#include "common/results_log.h"
+
+#include "platform/console.h"
+
+bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
+                       const char* fileName) {
+  const bool written = file.appendText(record);
+  std::string reason = file.error();
+  const bool closed = file.close();
+  if (written && !closed) reason = file.error();
+  if (written && closed) return true;
+  platform::errorWrite(
+      platform::format("The results of this run were not saved to %s: %s\n", fileName,
+                       reason.c_str())
+          .c_str());
+  return false;
+}
