@@ -1,0 +1,361 @@
+// The comparison chart, a standalone SVG (or an HTML page holding it):
+// one row per record, fastest first. Whetstone records get a bar for
+// their MWIPS and, beside it, their module profile: the eight module rates
+// as a percentage of the fastest record in that module, as shaded cells,
+// so that a machine's strong and weak modules stand out. Dhrystone records
+// get a bar for their VAX MIPS in a section of their own, since the two
+// ratings have different scales.
+//
+// Rows have a fixed height, so the picture grows downwards with the number
+// of records and every text keeps its size: 1 record gives a small picture,
+// 200 a tall one. Texts are cut to their column, and each row and cell has
+// a tooltip with the full details.
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "benchresults/formatter.h"
+#include "benchresults/text.h"
+
+namespace benchresults {
+namespace {
+
+constexpr int kWidth = 1160;
+constexpr int kLeft = 16;
+constexpr int kLabelX = kLeft + 4;
+
+constexpr int kInfoX = 296;
+constexpr double kLabelWidth = kInfoX - 10 - kLabelX;
+constexpr int kBarX = 400;
+constexpr int kBarLength = 280;
+constexpr int kProfileX = 766;
+constexpr int kCellWidth = 47;
+constexpr int kRowHeight = 20;
+constexpr int kRight = kProfileX + 8 * kCellWidth;
+constexpr const char* kWhetstoneColour = "#2f6db5";
+constexpr const char* kDhryColour = "#c8641e";
+
+// Module order of the profile, with the unit each module is rated in.
+const char* const kModuleNames[] = {"N1", "N2", "N3", "N4", "N5", "N6", "N7", "N8"};
+const char* const kModuleUnits[] = {"MFLOPS", "MFLOPS", "MOPS", "MOPS",
+                                    "MOPS",   "MFLOPS", "MOPS", "MOPS"};
+
+std::string num(double v) { return fixedText(v, 1); }
+
+// An SVG cannot measure its text, so label widths are estimated from the
+// advance widths of DejaVu Sans (Verdana's are alike, Arial's narrower),
+// in thousandths of the font size; other characters count as wide.
+double advance(unsigned char c) {
+  if (c >= '0' && c <= '9') return 636;
+  if (c >= 'A' && c <= 'Z') return std::string_view("IJ").find(char(c)) != std::string_view::npos ? 300
+                                   : std::string_view("MW").find(char(c)) != std::string_view::npos ? 990
+                                                                                                  : 720;
+  if (c >= 'a' && c <= 'z') return std::string_view("ijlft").find(char(c)) != std::string_view::npos ? 360
+                                   : std::string_view("mw").find(char(c)) != std::string_view::npos ? 980
+                                                                                                  : 620;
+  if (std::string_view(" .,:;'|!").find(char(c)) != std::string_view::npos) return 340;
+  return 700;
+}
+
+double textWidth(std::string_view utf8, double fontSize) {
+  double width = 0;
+  for (char c : utf8) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) == 0x80) continue;  // continuation byte
+    width += byte < 0x80 ? advance(byte) : 800;
+  }
+  return width * fontSize / 1000;
+}
+
+// The longest start of the text that fits the width, with an ellipsis if
+// it had to be cut.
+std::string fitText(const std::string& utf8, double maxWidth, double fontSize) {
+  if (textWidth(utf8, fontSize) <= maxWidth) return utf8;
+  std::size_t codePoints = displayWidth(utf8);
+  while (codePoints > 1) {
+    std::string cut = truncateText(utf8, --codePoints, "\xE2\x80\xA6");
+    if (textWidth(cut, fontSize) <= maxWidth) return cut;
+  }
+  return "\xE2\x80\xA6";
+}
+
+std::string shown(const std::string& text) { return xmlEscape(displayText(text, "\xEF\xBF\xBD")); }
+
+std::string trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string machineName(const Record& r) {
+  std::string name;
+  std::string clock = trimmed(r.clockMhz);
+  if (!clock.empty() && clock.find_first_not_of("0123456789.") == std::string::npos)
+    clock += " MHz";
+  for (const std::string& part : {trimmed(r.pcModel), trimmed(r.cpu), clock}) {
+    if (part.empty()) continue;
+    if (!name.empty()) name += " \xC2\xB7 ";  // middle dot
+    name += part;
+  }
+  return name;
+}
+
+std::string place(const Record& r) { return r.file + ":" + std::to_string(r.line); }
+
+// A scale whose step is 1, 2, 2.5 or 5 times a power of ten, about five
+// steps up to the largest value.
+struct Scale {
+  double step = 0.2;
+  double top = 1;
+  int decimals = 1;
+};
+
+Scale scaleFor(double largest) {
+  Scale scale;
+  if (!(largest > 0) || !std::isfinite(largest)) return scale;
+  double raw = largest / 5;
+  double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double r = raw / magnitude;
+  scale.step = (r <= 1 ? 1 : r <= 2 ? 2 : r <= 2.5 ? 2.5 : r <= 5 ? 5 : 10) * magnitude;
+  scale.top = std::ceil(largest / scale.step - 1e-9) * scale.step;
+  scale.decimals = 0;
+  while (scale.decimals < 6) {
+    double scaled = scale.step * std::pow(10.0, scale.decimals);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-6 * scaled) break;
+    ++scale.decimals;
+  }
+  return scale;
+}
+
+// Light to dark blue as the share of the fastest record grows.
+std::string shade(double share) {
+  struct Rgb {
+    double r, g, b;
+  };
+  const Rgb stops[] = {{247, 251, 255}, {107, 174, 214}, {8, 48, 107}};
+  share = std::clamp(share, 0.0, 1.0);
+  int k = share < 0.5 ? 0 : 1;
+  double t = share < 0.5 ? share * 2 : (share - 0.5) * 2;
+  auto mix = [&](double a, double b) { return int(std::lround(a + (b - a) * t)); };
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", mix(stops[k].r, stops[k + 1].r),
+                mix(stops[k].g, stops[k + 1].g), mix(stops[k].b, stops[k + 1].b));
+  return text;
+}
+
+class Svg {
+ public:
+  std::string text;
+  void line(const std::string& element) { text += element + "\n"; }
+  void label(int x, double y, const std::string& content, const std::string& attributes = "") {
+    line("<text x=\"" + std::to_string(x) + "\" y=\"" + num(y) + "\"" +
+         (attributes.empty() ? "" : " " + attributes) + ">" + content + "</text>");
+  }
+};
+
+class ChartFormatter : public Formatter {
+ public:
+  explicit ChartFormatter(const ChartOptions& options) : options_(options) {}
+
+  std::string render(const std::vector<Record>& records) const override {
+    std::vector<const Record*> whetstone, dhry;
+    for (const Record& r : records) (r.isWhetstone() ? whetstone : dhry).push_back(&r);
+    if (!options_.fileOrder) {
+      auto faster = [](const Record* a, const Record* b) {
+        double x = a->rating().finite() ? a->rating().value : -1;
+        double y = b->rating().finite() ? b->rating().value : -1;
+        return x > y;
+      };
+      std::stable_sort(whetstone.begin(), whetstone.end(), faster);
+      std::stable_sort(dhry.begin(), dhry.end(), faster);
+    }
+
+    Svg body;
+    double y = 34;
+    body.label(kLeft, y, xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")),
+               "font-size=\"20\" font-weight=\"bold\"");
+    body.label(kLeft, y + 20, xmlEscape(summary(records)), "font-size=\"12\" fill=\"#555\"");
+    if (!whetstone.empty()) legend(body, y - 14);
+    y += 44;
+    if (records.empty()) {
+      body.label(kLeft, y + 20, "No records were read.", "font-size=\"14\"");
+      y += 40;
+    }
+    if (!whetstone.empty()) y = section(body, y, whetstone, true);
+    if (!dhry.empty()) y = section(body, y, dhry, false);
+    int height = int(std::ceil(y)) + 12;
+
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
+                      "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+                      std::to_string(kWidth) + " " + std::to_string(height) +
+                      "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" fill=\"#222\">\n";
+    svg += "<title>" + xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")) + "</title>\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+    svg += body.text + "</svg>\n";
+    if (!options_.html) return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg;
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")) +
+           "</title>\n<style>body{margin:0;background:#fff}</style>\n</head>\n<body>\n" + svg +
+           "</body>\n</html>\n";
+  }
+
+ private:
+  static std::string summary(const std::vector<Record>& records) {
+    std::vector<std::string> files;
+    for (const Record& r : records)
+      if (std::find(files.begin(), files.end(), r.file) == files.end()) files.push_back(r.file);
+    std::string text = std::to_string(records.size()) +
+                       (records.size() == 1 ? " record" : " records");
+    if (!files.empty()) {
+      std::string list;
+      for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+      text += " from " + list;
+    }
+    return truncateText(displayText(text, "\xEF\xBF\xBD"), 110, "\xE2\x80\xA6");
+  }
+
+  static void legend(Svg& svg, double y) {
+    svg.label(kProfileX, y, "Module profile: rate as % of the fastest record in that module",
+              "font-size=\"11\" fill=\"#555\"");
+    for (int k = 0; k < 20; ++k)
+      svg.line("<rect x=\"" + num(kProfileX + 30 + k * 15.0) + "\" y=\"" + num(y + 8) +
+               "\" width=\"15\" height=\"10\" fill=\"" + shade(k / 19.0) + "\"/>");
+    svg.label(kProfileX, y + 17, "0%", "font-size=\"10\"");
+    svg.label(kProfileX + 336, y + 17, "100%", "font-size=\"10\"");
+  }
+
+  // Tick labels of the rating axis (and, for Whetstone, the module names).
+  static void axisLabels(Svg& svg, double y, const Scale& scale, bool whetstone) {
+    int ticks = int(std::lround(scale.top / scale.step));
+    for (int k = 0; k <= ticks; ++k) {
+      double x = kBarX + kBarLength * (k / double(ticks));
+      svg.line("<text x=\"" + num(x) + "\" y=\"" + num(y) +
+               "\" font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">" +
+               fixedText(k * scale.step, scale.decimals) + "</text>");
+    }
+    if (!whetstone) return;
+    for (int k = 0; k < 8; ++k) {
+      double x = kProfileX + k * kCellWidth + kCellWidth / 2.0;
+      svg.line("<text x=\"" + num(x) + "\" y=\"" + num(y - 11) +
+               "\" font-size=\"11\" font-weight=\"bold\" text-anchor=\"middle\">" +
+               kModuleNames[k] + "</text>");
+      svg.line("<text x=\"" + num(x) + "\" y=\"" + num(y) +
+               "\" font-size=\"9\" fill=\"#555\" text-anchor=\"middle\">" + kModuleUnits[k] +
+               "</text>");
+    }
+  }
+
+  double section(Svg& svg, double y, const std::vector<const Record*>& rows, bool whetstone) const {
+    double largest = 0;
+    for (const Record* r : rows)
+      if (r->rating().finite()) largest = std::max(largest, r->rating().value);
+    Scale scale = scaleFor(largest);
+    double fastest[8] = {};
+    if (whetstone)
+      for (const Record* r : rows)
+        for (int k = 0; k < 8; ++k)
+          if (r->modules[k].rate.finite())
+            fastest[k] = std::max(fastest[k], r->modules[k].rate.value);
+
+    svg.label(kLeft, y + 16,
+              whetstone ? "Whetstone, single precision: MWIPS" : "Dhrystone 1.1: VAX MIPS",
+              "font-size=\"15\" font-weight=\"bold\"");
+    double axisY = y + 40;
+    svg.label(kLabelX, axisY, "PC model \xC2\xB7 CPU \xC2\xB7 clock", "font-size=\"10\" fill=\"#555\"");
+    svg.label(kInfoX, axisY, "program, month", "font-size=\"10\" fill=\"#555\"");
+    axisLabels(svg, axisY, scale, whetstone);
+    double top = axisY + 6;
+    double bottom = top + rows.size() * kRowHeight;
+
+    for (std::size_t i = 0; i < rows.size(); i += 2)
+      svg.line("<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + num(top + i * kRowHeight) +
+               "\" width=\"" + std::to_string(kRight - kLeft) + "\" height=\"" +
+               std::to_string(kRowHeight) + "\" fill=\"#f1f4f8\"/>");
+    int ticks = int(std::lround(scale.top / scale.step));
+    for (int k = 0; k <= ticks; ++k) {
+      double x = kBarX + kBarLength * (k / double(ticks));
+      svg.line("<line x1=\"" + num(x) + "\" y1=\"" + num(top) + "\" x2=\"" + num(x) + "\" y2=\"" +
+               num(bottom) + "\" stroke=\"" + (k ? "#d5dbe3" : "#888") + "\" stroke-width=\"1\"/>");
+    }
+    svg.line("<clipPath id=\"labels" + std::string(whetstone ? "W" : "D") + "\"><rect x=\"" +
+             std::to_string(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
+             std::to_string(kInfoX - 6 - kLeft) + "\" height=\"" + num(bottom - top) +
+             "\"/></clipPath>");
+
+    for (std::size_t i = 0; i < rows.size(); ++i) row(svg, top + i * kRowHeight, *rows[i], scale,
+                                                    fastest, whetstone);
+    if (rows.size() > 25) axisLabels(svg, bottom + 24, scale, whetstone);
+    return bottom + (rows.size() > 25 ? 34 : 14);
+  }
+
+  void row(Svg& svg, double top, const Record& r, const Scale& scale, const double* fastest,
+           bool whetstone) const {
+    std::string name = machineName(r);
+    const Number& rating = r.rating();
+    std::string tip = place(r) + " " + programName(r.program) + " " + std::to_string(r.month) +
+                      "/" + std::to_string(r.year) + "\nPC model: " + trimmed(r.pcModel) +
+                      "\nCPU: " + trimmed(r.cpu) + "\nClock MHz: " + trimmed(r.clockMhz) + "\n" +
+                      (rating.present ? rating.text : "-") + " " + r.ratingUnit();
+    svg.line("<g>");
+    svg.line("<title>" + shown(tip) + "</title>");
+    double baseline = top + 14.5;
+    std::string clip = std::string("clip-path=\"url(#labels") + (whetstone ? "W" : "D") + ")\"";
+    if (name.empty())
+      svg.label(kLabelX, baseline, xmlEscape(fitText(displayText(place(r), "\xEF\xBF\xBD"), kLabelWidth, 12)),
+                "font-size=\"12\" fill=\"#777\" " + clip);
+    else
+      svg.label(kLabelX, baseline,
+                xmlEscape(fitText(displayText(name, "\xEF\xBF\xBD"), kLabelWidth, 12)),
+                "font-size=\"12\" " + clip);
+    svg.label(kInfoX, baseline,
+              std::string(programName(r.program)) + " " + std::to_string(r.month) + "/" +
+                  std::to_string(r.year),
+              "font-size=\"10\" fill=\"#555\"");
+    if (rating.finite()) {
+      double length = kBarLength * std::clamp(rating.value / scale.top, 0.0, 1.0);
+      svg.line("<rect x=\"" + std::to_string(kBarX) + "\" y=\"" + num(top + 3.5) + "\" width=\"" +
+               num(length) + "\" height=\"13\" fill=\"" +
+               (whetstone ? kWhetstoneColour : kDhryColour) + "\"/>");
+      svg.label(int(std::lround(kBarX + length + 5)), baseline - 0.5, xmlEscape(rating.text),
+                "font-size=\"11\"");
+    } else {
+      svg.label(kBarX + 5, baseline - 0.5, "\xE2\x80\x93", "font-size=\"11\"");
+    }
+    if (whetstone)
+      for (int k = 0; k < 8; ++k) cell(svg, top, k, r.modules[k], fastest[k]);
+    svg.line("</g>");
+  }
+
+  static void cell(Svg& svg, double top, int k, const ModuleEntry& m, double fastest) {
+    double x = kProfileX + k * kCellWidth;
+    std::string box = "<rect x=\"" + num(x + 1) + "\" y=\"" + num(top + 1) + "\" width=\"" +
+                      std::to_string(kCellWidth - 2) + "\" height=\"" +
+                      std::to_string(kRowHeight - 2) + "\" fill=\"";
+    double cx = x + kCellWidth / 2.0;
+    if (!m.rate.finite()) {
+      svg.line("<g><title>" + shown(m.label) + ": not filed</title>" + box +
+               "#e6e6e6\"/><text x=\"" + num(cx) + "\" y=\"" + num(top + 14) +
+               "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#777\">\xE2\x80\x93</text></g>");
+      return;
+    }
+    double share = fastest > 0 ? std::max(0.0, m.rate.value) / fastest : 0;
+    double percent = share * 100;
+    std::string figure = percent > 0 && percent < 1 ? "&lt;1" : fixedText(std::floor(percent + 0.5), 0);
+    std::string tip = m.label + ": " + m.rate.text + " " + kModuleUnits[k] + ", " +
+                      fixedText(percent, 1) + "% of the fastest";
+    svg.line("<g><title>" + shown(tip) + "</title>" + box + shade(share) + "\"/><text x=\"" +
+             num(cx) + "\" y=\"" + num(top + 14) + "\" font-size=\"10\" text-anchor=\"middle\"" +
+             (share > 0.55 ? " fill=\"#fff\"" : "") + ">" + figure + "</text></g>");
+  }
+
+  ChartOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Formatter> makeChartFormatter(const ChartOptions& options) {
+  return std::make_unique<ChartFormatter>(options);
+}
+
+}  // namespace benchresults
