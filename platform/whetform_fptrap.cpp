@@ -1,0 +1,34 @@
+#include "platform/whetform_fptrap.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+FloatingPointTrapHandler trapHandler = nullptr;
+
+void onSigfpe(int, siginfo_t* info, void*) {
+  FloatingPointTrap cause = FloatingPointTrap::Other;
+  switch (info->si_code) {
+    case FPE_FLTINV: cause = FloatingPointTrap::InvalidOperation; break;
+    case FPE_FLTDIV: cause = FloatingPointTrap::DivisionByZero; break;
+    case FPE_FLTOVF: cause = FloatingPointTrap::Overflow; break;
+    default: break;
+  }
+  if (trapHandler) trapHandler(cause);
+  // Returning would restart the faulting instruction for ever.
+  _exit(128 + SIGFPE);
+}
+}  // namespace
+
+void onFloatingPointTrapCause(FloatingPointTrapHandler handler) {
+  trapHandler = handler;
+  struct sigaction action {};
+  action.sa_sigaction = onSigfpe;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+}
+
+}  // namespace platform

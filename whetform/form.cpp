@@ -1,0 +1,128 @@
+#include "whetform/form.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/input.h"
+#include "whetform/record_output.h"
+#include "whetform/run.h"
+
+namespace whetform {
+
+namespace {
+
+constexpr int kLabelWidth = 18;
+
+struct Question {
+  const char* promptLabel;
+  const char* fileLabel;
+};
+
+constexpr Question kQuestions[kQuestionCount] = {
+    {"PC Supplier/model", "PC Supplier/model"},
+    {"CPU chip type", "CPU chip type"},
+    {"Clock MHz", "Clock MHz"},
+    {"Cache size", "Cache size"},
+    {"Chipset/options", "Chipset/options"},
+    {"OS/DOS", "OS/DOS"},
+    {"Your name", "Run by"},
+    {"Where from", "From"},
+    {"Mail address", "Mail address"},
+};
+// The build-description lines stand between answers 6 and 7.
+constexpr int kAnswersBeforeBuild = 6;
+
+// One answer: the first 38 characters of the line as typed, padded with
+// blanks; the rest of the line is discarded. At end of input the answer is
+// empty, and the prompt's line stays open (no Enter ended it).
+std::string readAnswer() {
+  const platform::LineRead line = platform::readLine(kAnswerLength);
+  if (line.gotLine) console.answerRead();
+  return editText(line.text, kAnswerLength);
+}
+
+std::string fileLine(const char* label, const std::string& text) {
+  return editText(label, kLabelWidth) + text;
+}
+
+}  // namespace
+
+bool openResultsFile(platform::ResultsFile& file) {
+  if (file.open(kResultsFileName)) return true;
+  console.write({"", " Cannot open results file", ""});
+  return false;
+}
+
+Answers askDetails() {
+  Answers answers;
+  for (int q = 0; q < kQuestionCount; ++q) {
+    console.writePrompt(" " + editText(kQuestions[q].promptLabel, kLabelWidth));
+    answers[std::size_t(q)] = readAnswer();
+  }
+  return answers;
+}
+
+std::string composeResultsRecord(const Answers& answers, int month, int year) {
+  std::string r;
+  addFileRecords(r, {"----------------- ----------------------------- --------- --------- --------- "
+                     "--------- --------- --------- --------- --------- ---------"});
+  addFileRecords(r, {"Single Precision  Fortran Whetstone Benchmark", ""});
+  addFileRecords(r, {editText("Month run", kLabelWidth) + editI(month, 2) + "/" + editI(year, 4)});
+  // Answers are data, placed in their fields as typed.
+  for (int q = 0; q < kAnswersBeforeBuild; ++q)
+    addFileRecords(r, {fileLine(kQuestions[q].fileLabel, answers[std::size_t(q)])});
+  addFileRecords(r, {fileLine("Compiler", kCompilerText)});
+  addFileRecords(r, {fileLine("Options", kOptionsText)});
+  for (int q = kAnswersBeforeBuild; q < kQuestionCount; ++q)
+    addFileRecords(r, {fileLine(kQuestions[q].fileLabel, answers[std::size_t(q)])});
+
+  addFileRecords(r, {"", "Loop content                   Result" + blanks(14) + "MFLOPS      MOPS   Seconds", ""});
+  for (int m = 1; m <= 8; ++m) {
+    const ModuleResult& e = moduleResults[m];
+    const std::string head =
+        editText(std::string_view(e.label, sizeof e.label), kLabelWidth) + editF(e.result, 25, 17);
+    // The kind is told by the marker that recordModule leaves in mops.
+    if (e.mops == kMflopsMarker)
+      addFileRecords(r, {head + blanks(5) + editF(e.mflops, 9, 3) + blanks(11) + editF(e.seconds, 9, 3)});
+    else
+      addFileRecords(r, {head + blanks(15) + editF(e.mops, 9, 3) + blanks(1) + editF(e.seconds, 9, 3)});
+  }
+  addFileRecords(r, {"", "MWIPS" + blanks(43) + editF(mwips, 9, 3) + blanks(11) + editF(timeUsed, 9, 3), ""});
+  addFileRecords(r, {std::string("Results  to  load  to  spreadsheet              ") +
+                     "    MWIPS   Mflops1   Mflops2   Mflops3   Cosmops " +
+                     "  Expmops  Fixpmops    Ifmops    Eqmops"});
+  // The nine values in the columns of whetcal's spreadsheet line.
+  const float values[9] = {mwips,
+                           moduleResults[1].mflops,
+                           moduleResults[2].mflops,
+                           moduleResults[6].mflops,
+                           moduleResults[5].mops,
+                           moduleResults[8].mops,
+                           moduleResults[4].mops,
+                           moduleResults[3].mops,
+                           moduleResults[7].mops};
+  std::string line = "Results  to  load  to  spreadsheet             ";
+  for (float v : values) line += editF(v, 10, 3);
+  addFileRecords(r, {line, ""});
+  return r;
+}
+
+bool fillFormAndFile(platform::ResultsFile& file) {
+  const platform::CalendarDate date = platform::calendarDate();
+  console.write({" Enter datails in the boxes for filing with the results", ""});
+  const Answers answers = askDetails();
+
+  const bool written = file.appendText(composeResultsRecord(answers, date.month, date.year));
+  std::string reason = file.error();
+  const bool closed = file.close();
+  if (written && !closed) reason = file.error();
+  if (!written || !closed) {
+    platform::errorWrite(platform::format("The results of this run were not saved to %s: %s\n",
+                                          kResultsFileName, reason.c_str())
+                             .c_str());
+    return false;
+  }
+  console.write({"", " Results are in file Whets.txt", ""});
+  return true;
+}
+
+}  // namespace whetform

@@ -1,0 +1,35 @@
+#pragma once
+// whetform's filing side: Whets.txt opened first, the details form after
+// the report, and the record appended to Whets.txt.
+
+#include <array>
+#include <string>
+
+#include "platform/results_file.h"
+
+namespace whetform {
+
+constexpr const char* kResultsFileName = "Whets.txt";
+constexpr int kAnswerLength = 38;
+constexpr int kQuestionCount = 9;
+
+// The nine answers, each exactly kAnswerLength characters.
+using Answers = std::array<std::string, kQuestionCount>;
+
+// Opens Whets.txt for appending (created when missing). On failure shows
+// "Cannot open results file" and returns false.
+bool openResultsFile(platform::ResultsFile& file);
+
+// Asks the nine questions; at end of input every remaining answer is empty.
+Answers askDetails();
+
+// The whole record of this run ("\n" line ends), from the answers, the
+// month and year of the run and the report figures.
+std::string composeResultsRecord(const Answers& answers, int month, int year);
+
+// The date, the form and the record. The record is appended with one write
+// after the last answer, so that a run ended during the form adds nothing.
+// Returns false, after saying why on stderr, if it was not saved.
+bool fillFormAndFile(platform::ResultsFile& file);
+
+}  // namespace whetform

@@ -1,0 +1,31 @@
+#include "whetform/numeric.h"
+
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/whetform_fptrap.h"
+
+namespace whetform {
+
+namespace {
+void floatingPointError(platform::FloatingPointTrap cause) {
+  const char* what = "floating-point exception";
+  switch (cause) {
+    case platform::FloatingPointTrap::InvalidOperation: what = "invalid operation"; break;
+    case platform::FloatingPointTrap::DivisionByZero: what = "division by zero"; break;
+    case platform::FloatingPointTrap::Overflow: what = "overflow"; break;
+    case platform::FloatingPointTrap::Other: break;
+  }
+  platform::errorWrite("Floating-point error: ");
+  platform::errorWrite(what);
+  platform::errorWrite(" - Program terminated.\n");
+  _exit(kFloatingPointErrorStatus);
+}
+}  // namespace
+
+void enterNumericEnvironment() {
+  platform::onFloatingPointTrapCause(floatingPointError);
+  platform::setX87ControlWord(kControlWord);
+}
+
+}  // namespace whetform
