@@ -1,0 +1,89 @@
+// One pass of each whetform module at loop scale 100, in the program's
+// numeric environment, as the timed run does it. The "per_inner" counter
+// is the time of one inner-loop iteration (N1: one of its ten repeats; N2:
+// one PA; N6: one P3; N7: one PO).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "platform/x87.h"
+#include "whetform/modules.h"
+#include "whetform/numeric.h"
+
+namespace {
+
+using whetform::E1;
+
+// The modules' starting values, set before each pass as runModules sets
+// them before its passes (N2, which takes E1 as N1 leaves it, starts from
+// N1's values), so that the values, and the cost of the elementary
+// functions, are those of a run.
+void startModule(int module, float& X, float& Y, float& Z) {
+  whetform::T = whetform::kT, whetform::T1 = whetform::kT1, whetform::T2 = whetform::kT2;
+  switch (module) {
+    case 1: E1[0] = 1.0f, E1[1] = -1.0f, E1[2] = -1.0f, E1[3] = -1.0f; break;
+    case 2: E1[0] = 1.0f, E1[1] = -1.0f, E1[2] = -1.0f, E1[3] = -1.0f; break;
+    case 3: whetform::J = 1; break;
+    case 4: whetform::J = 1, whetform::K = 2, whetform::L = 3; break;
+    case 5: X = 0.5f, Y = 0.5f; break;
+    case 6: X = 1.0f, Y = 1.0f, Z = 1.0f; break;
+    case 7:
+      whetform::J = 1, whetform::K = 2, whetform::L = 3;
+      E1[0] = 1.0f, E1[1] = 2.0f, E1[2] = 3.0f;
+      break;
+    default: X = 0.75f; break;
+  }
+}
+
+void runPass(int module, std::int32_t count, float& X, float& Y, float& Z) {
+  switch (module) {
+    case 1: whetform::loopN1(1, count * 10); break;
+    case 2: whetform::loopN2(1, count); break;
+    case 3: whetform::loopN3(1, count); break;
+    case 4: whetform::loopN4(1, count); break;
+    case 5: whetform::loopN5(1, count, X, Y); break;
+    case 6: whetform::loopN6(1, count, X, Y, Z); break;
+    case 7: whetform::loopN7(1, count); break;
+    default: whetform::loopN8(1, count, X); break;
+  }
+}
+
+void onePass(benchmark::State& state, int module, std::int32_t count, std::int32_t inner) {
+  const std::uint16_t saved = platform::x87ControlWord();
+  whetform::enterNumericEnvironment();
+  float X = 0, Y = 0, Z = 0;
+  for (auto _ : state) {
+    startModule(module, X, Y, Z);
+    runPass(module, count, X, Y, Z);
+    benchmark::DoNotOptimize(X);
+    benchmark::DoNotOptimize(E1);
+    benchmark::ClobberMemory();
+  }
+  platform::setX87ControlWord(saved);
+  // Seconds per inner iteration, shown with an SI prefix (n = ns).
+  state.counters["per_inner"] = benchmark::Counter(
+      double(inner), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_N1(benchmark::State& s) { onePass(s, 1, 1200, 12000); }
+void BM_N2(benchmark::State& s) { onePass(s, 2, 1400, 1400); }
+void BM_N3(benchmark::State& s) { onePass(s, 3, 34500, 34500); }
+void BM_N4(benchmark::State& s) { onePass(s, 4, 21000, 21000); }
+void BM_N5(benchmark::State& s) { onePass(s, 5, 3200, 3200); }
+void BM_N6(benchmark::State& s) { onePass(s, 6, 89900, 89900); }
+void BM_N7(benchmark::State& s) { onePass(s, 7, 61600, 61600); }
+void BM_N8(benchmark::State& s) { onePass(s, 8, 9300, 9300); }
+
+BENCHMARK(BM_N1);
+BENCHMARK(BM_N2);
+BENCHMARK(BM_N3);
+BENCHMARK(BM_N4);
+BENCHMARK(BM_N5);
+BENCHMARK(BM_N6);
+BENCHMARK(BM_N7);
+BENCHMARK(BM_N8);
+
+}  // namespace
+
+BENCHMARK_MAIN();
