@@ -104,9 +104,18 @@ __attribute__((noipa)) void POUT2(const std::int32_t& K, const float (&TIMES)[8]
   FACTOR[K - 1] = seconds <= 0 ? 0.0f : float(1.0L / ((long double)seconds * 1000000.0L));
 }
 
-// The inner loops below keep the line's singles in registers; every store
-// into a single is followed by keep(), so each statement of each iteration
-// is computed, rounded and kept in order, and nothing is hoisted or merged.
+namespace {
+// keepStored(v): an empty asm that claims to read and change the single v
+// in memory. The rounded value must be stored there and is loaded back for
+// its next use, as an x87 program stores a single into its variable
+// (fstp m32, then fld m32); it costs no instruction of its own, whereas
+// keep(float&) would add a move through an SSE register to every statement.
+inline void keepStored(float& v) { asm volatile("" : "+m"(v)); }
+}  // namespace
+
+// In the inner loops below every store into a single is followed by a
+// barrier, so each statement of each iteration is computed, rounded and
+// stored in order, and nothing is hoisted, merged or left out.
 
 void lineN1(WorkArea& w) {
   E1[0] = 1.0f, E1[1] = -1.0f, E1[2] = -1.0f, E1[3] = -1.0f;
@@ -115,15 +124,15 @@ void lineN1(WorkArea& w) {
   for (std::int64_t I = 1; I <= w.N1; ++I) {
     const long double u1 = ((((long double)e1 + e2) + e3) - e4) * t;
     e1 = float(u1);
-    keep(e1);
+    keepStored(e1);
     const long double u2 = (((u1 + e2) - e3) + e4) * t;
     e2 = float(u2);
-    keep(e2);
+    keepStored(e2);
     const long double u3 = ((((long double)e1 - u2) + e3) + e4) * t;
     e3 = float(u3);
-    keep(e3);
+    keepStored(e3);
     e4 = float((((-(long double)e1 + e2) + u3) + e4) * t);
-    keep(e4);
+    keepStored(e4);
   }
   E1[0] = e1, E1[1] = e2, E1[2] = e3, E1[3] = e4;
   POUT(w.N1, w.N2, w.N1, E1[0], E1[1], E1[2], E1[3], w.JJ, w.NREP);
@@ -183,7 +192,7 @@ void lineN5(WorkArea& w) {
       const float q =
           float(numerator / ((std::cos((long double)sum) + cosDifference) - 1.0L));
       x = float(t * std::atan((long double)q));
-      keep(x);
+      keepStored(x);
     }
     {
       // The same with Y in the numerator and the new stored X below.
@@ -195,7 +204,7 @@ void lineN5(WorkArea& w) {
       const float q =
           float(numerator / ((std::cos((long double)sum) + cosDifference) - 1.0L));
       y = float(t * std::atan((long double)q));
-      keep(y);
+      keepStored(y);
     }
   }
   w.X = x, w.Y = y;
@@ -223,7 +232,7 @@ void lineN8(WorkArea& w) {
   const long double t1 = T1;
   for (std::int64_t I = 1; I <= w.N8; ++I) {
     x = float(std::sqrt(std::exp(std::log((long double)x) / t1)));
-    keep(x);
+    keepStored(x);
   }
   w.X = x;
   const std::int64_t checkJ = J, checkK = K;
