@@ -1,5 +1,6 @@
 #include "whetform/form.h"
 
+#include "common/results_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/input.h"
@@ -111,16 +112,9 @@ bool fillFormAndFile(platform::ResultsFile& file) {
   console.write({" Enter datails in the boxes for filing with the results", ""});
   const Answers answers = askDetails();
 
-  const bool written = file.appendText(composeResultsRecord(answers, date.month, date.year));
-  std::string reason = file.error();
-  const bool closed = file.close();
-  if (written && !closed) reason = file.error();
-  if (!written || !closed) {
-    platform::errorWrite(platform::format("The results of this run were not saved to %s: %s\n",
-                                          kResultsFileName, reason.c_str())
-                             .c_str());
+  if (!fileResultsRecord(file, composeResultsRecord(answers, date.month, date.year),
+                         kResultsFileName))
     return false;
-  }
   console.write({"", " Results are in file Whets.txt", ""});
   return true;
 }
