@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ struct Schedule {
   const char* fakeTime;
   const std::vector<std::string>* lines;
 };
+
+void PrintTo(const Schedule& s, std::ostream* os) { *os << s.name << " (" << s.fakeTime << ")"; }
 
 class WhetclassicRun : public ::testing::TestWithParam<Schedule> {};
 
