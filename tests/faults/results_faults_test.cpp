@@ -31,6 +31,7 @@ struct Program {
   // Points the program passes before its record, in order.
   std::vector<const char*> milestones;
   const char* lastPrompt;
+  bool keyWait;  // ends with a "Press any key" wait when asking questions
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -38,10 +39,14 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      {"Calibrate", "N4 fixed point", "PC Supplier/model     ? ", "Cache size            ? "},
-     "E-mail address        ? "},
+     "E-mail address        ? ", true},
     {"dhry", DHRY_PATH, "Dhry.txt", "@2026-03-05 10:00:00 i6",
      {"runs", "PC Supplier/model     ? ", "Cache size            ? "},
-     "E-mail address        ? "},
+     "E-mail address        ? ", true},
+    {"whetform", WHETFORM_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
+     // The prompts' first column is the carriage control: not shown.
+     {"Calibrating", "N4 fixed point", "PC Supplier/model ", "Cache size        "},
+     "Mail address      ", false},
 };
 
 class ResultsFaults : public ::testing::TestWithParam<Program> {
@@ -113,6 +118,7 @@ void waitForRawMode(const testsupport::PtySession& s) {
 
 TEST_P(ResultsFaults, KeyWaitOnATerminalReadsOneKeyAndRestoresTheTerminal) {
   const Program& p = GetParam();
+  if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
   testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
   ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
   const termios before = s.settings();
@@ -133,6 +139,7 @@ TEST_P(ResultsFaults, KeyWaitOnATerminalReadsOneKeyAndRestoresTheTerminal) {
 
 TEST_P(ResultsFaults, InterruptedDuringTheKeyWaitTheTerminalIsPutBack) {
   const Program& p = GetParam();
+  if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
   testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
   ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
   const termios before = s.settings();
