@@ -1,0 +1,322 @@
+// End-to-end runs of the real benchresults binary: its command line, exit
+// statuses and files, and round trips of records that the suite's own
+// programs filed under a clock that advances a fixed step per reading.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/benchresults/fixtures.h"
+#include "tests/support/run_program.h"
+#include "tests/support/text_compare.h"
+
+using testsupport::crlf;
+using testsupport::readFile;
+using testsupport::RunOptions;
+using testsupport::RunResult;
+using Json = nlohmann::json;
+
+namespace {
+
+class BenchresultsRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_ = testsupport::makeTempDir("benchresults-e2e-"); }
+  void TearDown() override { testsupport::removeTree(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::FILE* file = std::fopen((dir_ + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+
+  RunResult run(std::vector<std::string> args, const std::string& stdinText = "") {
+    RunOptions options;
+    options.args = std::move(args);
+    options.stdinText = stdinText;
+    options.workDir = dir_;
+    options.timeoutSeconds = 60;
+    return testsupport::runProgram(BENCHRESULTS_PATH, options);
+  }
+
+  // One of the suite's programs, in the work directory, under a clock of
+  // a fixed step per reading.
+  RunResult runProgram(const char* path, const std::string& step, std::vector<std::string> args,
+                       const std::string& answers) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.stdinText = answers;
+    options.workDir = dir_;
+    options.fakeTime = "@2026-03-05 10:00:00 " + step;
+    options.timeoutSeconds = 120;
+    return testsupport::runProgram(path, options);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(BenchresultsRun, HelpAndVersion) {
+  RunResult help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Lists, exports and charts the records", 0), 0u);
+  for (const char* text : {"Usage: benchresults [OPTIONS] SUBCOMMAND", "--version", "list", "csv",
+                           "json", "chart", "Exit status: 0"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+
+  RunResult chartHelp = run({"chart", "--help"});
+  EXPECT_EQ(chartHelp.exitCode, 0);
+  for (const char* text : {"Usage: benchresults chart [OPTIONS] FILES...", "-o,--output FILE",
+                           "--format", "--order", "--title"})
+    EXPECT_NE(chartHelp.out.find(text), std::string::npos) << text;
+
+  RunResult version = run({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "benchresults 1.0\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
+  write("Whets.txt", fixtures::kWhetcal);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"list"},
+      {"sort", "Whets.txt"},
+      {"list", "--colour", "Whets.txt"},
+      {"chart", "--format", "png", "Whets.txt"},
+      {"chart", "--order", "speed", "Whets.txt"},
+      {"csv", "Whets.txt", "-o"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    RunResult r = run(args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("benchresults: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Run 'benchresults --help' for more information.\n"), std::string::npos);
+  }
+  // Writing the output over a results file would destroy the results.
+  RunResult over = run({"csv", "Whets.txt", "-o", "./Whets.txt"});
+  EXPECT_EQ(over.exitCode, 2);
+  EXPECT_EQ(over.err, "benchresults: the output file ./Whets.txt is one of the results files; "
+                      "not overwriting it\n");
+  EXPECT_EQ(readFile(dir_ + "/Whets.txt"), fixtures::kWhetcal);
+}
+
+TEST_F(BenchresultsRun, ReportsWhatItCannotReadAndExitsWithOne) {
+  write("Whets.txt", crlf(fixtures::kWhetcal + "a note\n" + fixtures::kWhetform));
+  write("Dhry.txt", crlf(fixtures::kDhry));
+  mkdir((dir_ + "/results").c_str(), 0700);
+
+  RunResult r = run({"list", "Whets.txt", "missing.txt", "results", "Dhry.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_SAME_TEXT(
+      "benchresults: Whets.txt:33: this line is not part of a results record: \"a note\"\n"
+      "benchresults: cannot read missing.txt: No such file or directory\n"
+      "benchresults: error reading results: Is a directory\n"
+      "benchresults: 1 part of the input could not be read as records and is left out\n",
+      r.err);
+  // The records that could be read are all there.
+  EXPECT_SAME_TEXT(
+      "File:line     Program   Month   PC model               CPU          Clock MHz  Rating\n"
+      "Whets.txt:1   whetcal   3/2026  Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
+      "Whets.txt:34  whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS\n"
+      "Dhry.txt:1    dhry      3/1997  Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n",
+      r.out);
+
+  RunResult good = run({"list", "Dhry.txt"});
+  EXPECT_EQ(good.exitCode, 0);
+  EXPECT_EQ(good.err, "");
+
+  // An empty results file (a run stopped before its record) is no error.
+  write("Empty.txt", "");
+  RunResult empty = run({"csv", "Empty.txt"});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.err, "benchresults: Empty.txt: no records\n");
+  EXPECT_EQ(empty.out.find("\r\n"), empty.out.size() - 2);  // the heading row alone
+}
+
+TEST_F(BenchresultsRun, FailsWhenItCannotWriteItsOutput) {
+  write("Dhry.txt", crlf(fixtures::kDhry));
+  RunResult missingDir = run({"csv", "Dhry.txt", "-o", "no/such/dir/out.csv"});
+  EXPECT_EQ(missingDir.exitCode, 1);
+  EXPECT_EQ(missingDir.err, "benchresults: cannot write no/such/dir/out.csv: No such file or directory\n");
+
+  RunOptions options;
+  options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " json Dhry.txt > /dev/full"};
+  options.workDir = dir_;
+  RunResult full = testsupport::runProgram("/bin/sh", options);
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_EQ(full.err, "benchresults: cannot write standard output: No space left on device\n");
+}
+
+TEST_F(BenchresultsRun, WritesEachFormatToStdoutOrAFile) {
+  write("Whets.txt", crlf(fixtures::kWhetcal));
+  RunResult toStdout = run({"csv", "Whets.txt"});
+  RunResult toFile = run({"csv", "Whets.txt", "-o", "out.csv"});
+  EXPECT_EQ(toStdout.exitCode, 0);
+  EXPECT_EQ(toFile.exitCode, 0);
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(readFile(dir_ + "/out.csv"), toStdout.out);
+  EXPECT_NE(toStdout.out.find("\r\nWhets.txt,1,whetcal,3,2026,\"Dell, \"\"Optiplex\"\" 100%\","),
+            std::string::npos);
+
+  // Standard input, named "-".
+  RunResult fromStdin = run({"json", "-"}, crlf(fixtures::kDhry));
+  EXPECT_EQ(fromStdin.exitCode, 0);
+  Json document = Json::parse(fromStdin.out);
+  EXPECT_EQ(document["records"][0]["file"], "<stdin>");
+  EXPECT_EQ(document["records"][0]["vax_mips"], 15.78);
+
+  for (const char* name : {"chart.svg", "chart.html", "CHART.HTM"}) {
+    SCOPED_TRACE(name);
+    RunResult chart = run({"chart", "Whets.txt", "-o", name, "--title", "Lab"});
+    EXPECT_EQ(chart.exitCode, 0);
+    EXPECT_EQ(chart.out, "");
+    std::string picture = readFile(dir_ + "/" + name);
+    bool html = std::string(name) != "chart.svg";
+    EXPECT_EQ(picture.rfind(html ? "<!DOCTYPE html>" : "<?xml", 0), 0u);
+    EXPECT_NE(picture.find("<title>Lab</title>"), std::string::npos);
+  }
+  RunResult forced = run({"chart", "Whets.txt", "--format", "html"});
+  EXPECT_EQ(forced.out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+void expectFiled(const Json& record, const std::vector<std::pair<const char*, Json>>& fields) {
+  for (const auto& [key, value] : fields) EXPECT_EQ(record.at(key), value) << key;
+}
+
+// A table of the module lines that a timed run filed: label, result,
+// rate, seconds; MFLOPS for N1, N2 and N6.
+void expectModules(const Json& record, const std::vector<std::vector<Json>>& rows) {
+  ASSERT_EQ(record.at("modules").size(), 8u);
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k + 1);
+    const Json& m = record["modules"][k];
+    bool mflops = k == 0 || k == 1 || k == 5;
+    EXPECT_EQ(m.at("label"), rows[k][0]);
+    EXPECT_EQ(m.at("result"), rows[k][1]);
+    EXPECT_EQ(m.at(mflops ? "mflops" : "mops"), rows[k][2]);
+    EXPECT_TRUE(m.at(mflops ? "mops" : "mflops").is_null());
+    EXPECT_EQ(m.at("seconds"), rows[k][3]);
+  }
+}
+
+const char* const kAnswers =
+    "Dell, \"Optiplex\" 100%\nPentium Pro\n200\n256 KB\n\nMS-DOS 6.22\nA. N. Other\nLeeds\nx@y.z\n";
+
+// whetcal at 0.5 s per clock reading: every module takes 0.5 s (N1
+// 0.05 s), the timed run 28 passes; then its record is read back.
+TEST_F(BenchresultsRun, ReadsBackWhatWhetcalFiled) {
+  RunResult quiet = runProgram(WHETCAL_PATH, "i0.5", {"N"}, "");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  RunResult asked = runProgram(WHETCAL_PATH, "i0.5", {}, kAnswers);
+  ASSERT_EQ(asked.exitCode, 0) << asked.err;
+  std::string filed = readFile(dir_ + "/Whets.txt");
+  std::string withAnswers = crlf(fixtures::kWhetcal);
+  ASSERT_EQ(filed.substr(filed.size() - withAnswers.size()), withAnswers);
+
+  RunResult r = run({"json", "Whets.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  Json records = Json::parse(r.out).at("records");
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<std::vector<Json>> modules = {
+      {"N1 floating point", -1.12475025653839111, 10.752, 0.05},
+      {"N2 floating point", -1.12274754047393799, 7.526, 0.5},
+      {"N3 if then else", 1.0, 5.796, 0.5},
+      {"N4 fixed point", 12.0, 17.64, 0.5},
+      {"N5 sin,cos etc.", 0.49904659390449524, 4.659, 0.5},
+      {"N6 floating point", 0.99999988079071045, 30.206, 0.5},
+      {"N7 assignments", 3.0, 10.349, 0.5},
+      {"N8 exp,sqrt etc.", 0.75110864639282227, 2.083, 0.5}};
+  expectFiled(records[0], {{"file", "Whets.txt"}, {"line", 1}, {"program", "whetcal"},
+                           {"month", 3}, {"year", 2026}, {"pc_model", ""}, {"cpu", ""},
+                           {"clock_mhz", ""}, {"cache", ""}, {"hw_options", ""}, {"os_dos", ""},
+                           {"compiler", "Watcom C/C++ 10.5 16 bit"},
+                           {"options", "-otexan -zp4 -om -fp5 -5r"}, {"run_by", ""},
+                           {"from", ""}, {"email", " "}, {"mwips", 78.873}, {"seconds", 3.55}});
+  expectModules(records[0], modules);
+  expectFiled(records[1], {{"line", 33}, {"program", "whetcal"}, {"month", 3}, {"year", 2026},
+                           {"pc_model", "Dell, \"Optiplex\" 100%"}, {"cpu", "Pentium Pro"},
+                           {"clock_mhz", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
+                           {"os_dos", "MS-DOS 6.22"}, {"compiler", "Watcom C/C++ 10.5 16 bit"},
+                           {"options", "-otexan -zp4 -om -fp5 -5r"}, {"run_by", "A. N. Other"},
+                           {"from", "Leeds"}, {"email", "x@y.z"}, {"mwips", 78.873},
+                           {"seconds", 3.55}});
+  expectModules(records[1], modules);
+}
+
+TEST_F(BenchresultsRun, ReadsBackWhatDhryFiled) {
+#ifndef DHRY_PATH
+  GTEST_SKIP() << "dhry is not part of this build";
+#else
+  // 6 s per clock reading: the first pass of 10000 runs takes 6.00 s and
+  // ends the loop: 600.00 microseconds per run, 10000 / 6 = 1667 runs per
+  // second, 1666.67 / 1757 = 0.95 VAX MIPS.
+  RunResult quiet = runProgram(DHRY_PATH, "i6", {"N"}, "");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  RunResult asked = runProgram(DHRY_PATH, "i6", {}, kAnswers);
+  ASSERT_EQ(asked.exitCode, 0) << asked.err;
+  RunResult r = run({"json", "Dhry.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  Json records = Json::parse(r.out).at("records");
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<std::pair<const char*, Json>> ratings = {
+      {"compiler", "Watcom C/C++ 10.5 16 bit"}, {"options", "   -otexan -zp8 -5r"},
+      {"check", "O.K."}, {"check_value", 10010}, {"microseconds", 600.0},
+      {"dhrystones_per_second", 1667.0}, {"vax_mips", 0.95}};
+  expectFiled(records[0], {{"file", "Dhry.txt"}, {"line", 1}, {"program", "dhry"}, {"month", 3},
+                           {"year", 2026}, {"pc_model", ""}, {"cpu", ""}, {"clock_mhz", ""},
+                           {"cache", ""}, {"hw_options", ""}, {"os_dos", ""}, {"run_by", ""},
+                           {"from", ""}, {"email", " "}});
+  expectFiled(records[0], ratings);
+  expectFiled(records[1], {{"line", 23}, {"program", "dhry"}, {"month", 3}, {"year", 2026},
+                           {"pc_model", "Dell, \"Optiplex\" 100%"}, {"cpu", "Pentium Pro"},
+                           {"clock_mhz", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
+                           {"os_dos", "MS-DOS 6.22"}, {"run_by", "A. N. Other"},
+                           {"from", "Leeds"}, {"email", "x@y.z"}});
+  expectFiled(records[1], ratings);
+#endif
+}
+
+TEST_F(BenchresultsRun, ReadsBackWhatWhetformFiled) {
+#ifndef WHETFORM_PATH
+  GTEST_SKIP() << "whetform is not part of this build";
+#else
+  // The same schedule as whetcal's: the same pass count and module times,
+  // whetform's own check values (to 7 significant digits) and layout.
+  RunResult asked = runProgram(WHETFORM_PATH, "i0.5", {}, kAnswers);
+  ASSERT_EQ(asked.exitCode, 0) << asked.err;
+  RunResult r = run({"json", "Whets.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  Json records = Json::parse(r.out).at("records");
+  ASSERT_EQ(records.size(), 1u);
+  expectFiled(records[0], {{"file", "Whets.txt"}, {"line", 1}, {"program", "whetform"},
+                           {"month", 3}, {"year", 2026}, {"pc_model", "Dell, \"Optiplex\" 100%"},
+                           {"cpu", "Pentium Pro"}, {"clock_mhz", "200"}, {"cache", "256 KB"},
+                           {"hw_options", ""}, {"os_dos", "MS-DOS 6.22"},
+                           {"compiler", "MS Fortran 5.1"},
+                           {"options", "DOS.exe F77 I/L80287 time and loop opt"},
+                           {"run_by", "A. N. Other"}, {"from", "Leeds"}, {"email", "x@y.z"},
+                           {"mwips", 78.873}, {"seconds", 3.55}});
+  expectModules(records[0], {{"N1 floating point", -1.12475, 10.752, 0.05},
+                             {"N2 floating point", -1.122748, 7.526, 0.5},
+                             {"N3 if then else", 1.0, 5.796, 0.5},
+                             {"N4 fixed point", 12.0, 17.64, 0.5},
+                             {"N5 sin,cos etc.", 0.499074, 4.659, 0.5},
+                             {"N6 floating point", 0.9999999, 30.206, 0.5},
+                             {"N7 assignments", 3.0, 10.349, 0.5},
+                             {"N8 exp,sqrt etc.", 0.7509553, 2.083, 0.5}});
+#endif
+}
+
+}  // namespace

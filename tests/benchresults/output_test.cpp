@@ -1,0 +1,364 @@
+// The output formats on records parsed from the layout fixtures: CSV and
+// the terminal table compared whole, JSON read back, the chart checked for
+// its figures, its escaping and that it renders.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "benchresults/formatter.h"
+#include "benchresults/parser.h"
+#include "tests/benchresults/fixtures.h"
+#include "tests/support/run_program.h"
+#include "tests/support/text_compare.h"
+
+using benchresults::Record;
+
+namespace {
+
+std::vector<Record> parse(const std::string& file, const std::string& text) {
+  benchresults::ParseOutcome outcome = benchresults::parseText(file, text);
+  EXPECT_TRUE(outcome.problems.empty());
+  return outcome.records;
+}
+
+std::vector<Record> threePrograms() {
+  std::vector<Record> records = parse("Whets.txt", fixtures::kWhetcal + fixtures::kWhetform);
+  std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
+  records.insert(records.end(), dhry.begin(), dhry.end());
+  return records;
+}
+
+const char* const kCsvHeading =
+    "file,line,program,month,year,pc_model,cpu,clock_mhz,cache,hw_options,os_dos,compiler,options,"
+    "run_by,from,email,mwips,seconds,"
+    "n1_label,n1_result,n1_mflops,n1_mops,n1_seconds,n2_label,n2_result,n2_mflops,n2_mops,n2_seconds,"
+    "n3_label,n3_result,n3_mflops,n3_mops,n3_seconds,n4_label,n4_result,n4_mflops,n4_mops,n4_seconds,"
+    "n5_label,n5_result,n5_mflops,n5_mops,n5_seconds,n6_label,n6_result,n6_mflops,n6_mops,n6_seconds,"
+    "n7_label,n7_result,n7_mflops,n7_mops,n7_seconds,n8_label,n8_result,n8_mflops,n8_mops,n8_seconds,"
+    "check,check_value,microseconds,dhrystones_per_second,vax_mips\r\n";
+
+TEST(BenchresultsCsv, GivesEveryFieldOfEveryRecordWithOneHeadingRow) {
+  std::string expected =
+      std::string(kCsvHeading) +
+      "Whets.txt,1,whetcal,3,2026,\"Dell, \"\"Optiplex\"\" 100%\",Pentium Pro,200,256 KB,,"
+      "MS-DOS 6.22,Watcom C/C++ 10.5 16 bit,-otexan -zp4 -om -fp5 -5r,A. N. Other,Leeds,x@y.z,"
+      "78.873,3.550,"
+      "N1 floating point,-1.12475025653839111,10.752,,0.050,"
+      "N2 floating point,-1.12274754047393799,7.526,,0.500,"
+      "N3 if then else,1.00000000000000000,,5.796,0.500,"
+      "N4 fixed point,12.00000000000000000,,17.640,0.500,"
+      "\"N5 sin,cos etc.\",0.49904659390449524,,4.659,0.500,"
+      "N6 floating point,0.99999988079071045,30.206,,0.500,"
+      "N7 assignments,3.00000000000000000,,10.349,0.500,"
+      "\"N8 exp,sqrt etc.\",0.75110864639282227,,2.083,0.500,"
+      ",,,,\r\n"
+      "Whets.txt,33,whetform,3,2026,\"Zeos, \"\"Pantera\"\" 90%\",Pentium P5,90,256K,,MS-DOS 6.22,"
+      "MS Fortran 5.1,DOS.exe F77 I/L80287 time and loop opt,Jo Bloggs & Co,\"Leeds, UK\","
+      "jo@example.com,45.678,17.550,"
+      "N1 floating point,-1.12475000000000000,9.876,,0.050,"
+      "N2 floating point,-1.12274800000000000,7.654,,2.500,"
+      "N3 if then else,1.00000000000000000,,5.432,2.500,"
+      "N4 fixed point,12.00000000000000000,,17.640,2.500,"
+      "\"N5 sin,cos etc.\",0.49907400000000000,,0.987,2.500,"
+      "N6 floating point,0.99999990000000000,30.206,,2.500,"
+      "N7 assignments,3.00000000000000000,,10.349,2.500,"
+      "\"N8 exp,sqrt etc.\",0.75095530000000000,,0.456,2.500,"
+      ",,,,\r\n"
+      "Dhry.txt,1,dhry,3,1997,\"Gateway 2000, \"\"P5-90\"\"\",Pentium,90,256 KB,PCI; 100% ISA,"
+      "DOS 6.22,Watcom C/C++ 10.5 16 bit,\"   -otexan -zp8 -5r\",A. N. Other,Leeds,x@y.z" +
+      std::string(43, ',') + "O.K.,160010,36.06,27730,15.78\r\n";
+  EXPECT_SAME_TEXT(expected, benchresults::makeCsvFormatter()->render(threePrograms()));
+}
+
+// Reads one CSV row by the rules of RFC 4180, independently of the writer.
+std::vector<std::string> readCsvRow(const std::string& row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    char c = row[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') cells.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cells.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+TEST(BenchresultsCsv, QuotesAnswersSoThatTheyReadBackUnchanged) {
+  struct Case {
+    const char* answer;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"Compaq", "Compaq"},
+      {"Dell, Inc.", "\"Dell, Inc.\""},
+      {"the \"fast\" one", "\"the \"\"fast\"\" one\""},
+      {"100% %s %n", "100% %s %n"},
+      {" ", "\" \""},
+      {"  leading", "\"  leading\""},
+      {"a;b|c'd", "a;b|c'd"},
+      {"=1+2", "=1+2"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+    r.pcModel = c.answer;
+    std::string csv = benchresults::makeCsvFormatter()->render({r});
+    std::string row = csv.substr(csv.find("\r\n") + 2);
+    ASSERT_EQ(row.substr(row.size() - 2), "\r\n");
+    row.erase(row.size() - 2);
+    EXPECT_EQ(row.substr(0, row.find(",Pentium Pro")), std::string("Whets.txt,1,whetcal,3,2026,") + c.field);
+    std::vector<std::string> cells = readCsvRow(row);
+    ASSERT_EQ(cells.size(), 63u);
+    EXPECT_EQ(cells[5], c.answer);
+  }
+}
+
+// A locale with a decimal comma, built for this test from the system's
+// locale sources; empty when that is not possible here.
+std::string commaLocale() {
+  static std::string name = [] {
+    std::string dir = testsupport::makeTempDir("benchresults-locale-");
+    std::string command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::string();
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::string("de_DE.UTF-8");
+  }();
+  return name;
+}
+
+TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
+  std::vector<Record> records = threePrograms();
+  std::vector<std::unique_ptr<benchresults::Formatter>> formats;
+  formats.push_back(benchresults::makeCsvFormatter());
+  formats.push_back(benchresults::makeJsonFormatter());
+  formats.push_back(benchresults::makeListFormatter());
+  formats.push_back(benchresults::makeChartFormatter({}));
+  std::vector<std::string> inC;
+  for (const auto& f : formats) inC.push_back(f->render(records));
+
+  std::string locale = commaLocale();
+  if (locale.empty() || !std::setlocale(LC_ALL, locale.c_str()))
+    GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  std::locale::global(std::locale(""));
+  for (std::size_t k = 0; k < formats.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(formats[k]->render(records), inC[k]);
+  }
+  std::locale::global(std::locale::classic());
+  std::setlocale(LC_ALL, "C");
+  EXPECT_STREQ(probe, "1,5");  // the locale did have a decimal comma
+  EXPECT_NE(inC[0].find(",78.873,3.550,"), std::string::npos);
+}
+
+using Json = nlohmann::json;
+
+void expectNumber(const Json& j, const benchresults::Number& n) {
+  if (!n.present) {
+    EXPECT_TRUE(j.is_null());
+    return;
+  }
+  ASSERT_TRUE(j.is_number());
+  EXPECT_EQ(j.get<double>(), n.value);
+}
+
+TEST(BenchresultsJson, ReadsBackFieldForField) {
+  std::string whetform = fixtures::kWhetform;
+  whetform.replace(whetform.find("   5.432"), 8, "********");  // a rate not known
+  whetform.replace(whetform.find("     5.432"), 10, "**********");
+  std::vector<Record> records = parse("Whets.txt", fixtures::kWhetcal + whetform);
+  std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
+  records.insert(records.end(), dhry.begin(), dhry.end());
+  records[0].runBy = "Ren\xC3\xA9 \x01 \"tab\t\"";  // UTF-8, a control character, quotes
+
+  Json document = Json::parse(benchresults::makeJsonFormatter()->render(records));
+  const Json& list = document.at("records");
+  ASSERT_EQ(list.size(), records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Record& r = records[i];
+    const Json& j = list[i];
+    EXPECT_EQ(j.at("file"), r.file);
+    EXPECT_EQ(j.at("line"), r.line);
+    EXPECT_EQ(j.at("program"), benchresults::programName(r.program));
+    EXPECT_EQ(j.at("month"), r.month);
+    EXPECT_EQ(j.at("year"), r.year);
+    EXPECT_EQ(j.at("pc_model"), r.pcModel);
+    EXPECT_EQ(j.at("cpu"), r.cpu);
+    EXPECT_EQ(j.at("clock_mhz"), r.clockMhz);
+    EXPECT_EQ(j.at("cache"), r.cache);
+    EXPECT_EQ(j.at("hw_options"), r.hwOptions);
+    EXPECT_EQ(j.at("os_dos"), r.osDos);
+    EXPECT_EQ(j.at("compiler"), r.compiler);
+    EXPECT_EQ(j.at("options"), r.options);
+    EXPECT_EQ(j.at("run_by"), r.runBy);
+    EXPECT_EQ(j.at("from"), r.from);
+    EXPECT_EQ(j.at("email"), r.email);
+    if (r.isWhetstone()) {
+      EXPECT_EQ(j.size(), 19u);
+      expectNumber(j.at("mwips"), r.mwips);
+      expectNumber(j.at("seconds"), r.seconds);
+      ASSERT_EQ(j.at("modules").size(), 8u);
+      for (int k = 0; k < 8; ++k) {
+        const Json& m = j.at("modules")[k];
+        EXPECT_EQ(m.at("label"), r.modules[k].label);
+        expectNumber(m.at("result"), r.modules[k].result);
+        expectNumber(m.at(r.modules[k].ratedInMflops ? "mflops" : "mops"), r.modules[k].rate);
+        EXPECT_TRUE(m.at(r.modules[k].ratedInMflops ? "mops" : "mflops").is_null());
+        expectNumber(m.at("seconds"), r.modules[k].seconds);
+      }
+    } else {
+      EXPECT_EQ(j.size(), 21u);
+      EXPECT_EQ(j.at("check"), "O.K.");
+      EXPECT_EQ(j.at("check_value"), r.checkValue);
+      expectNumber(j.at("microseconds"), r.microseconds);
+      expectNumber(j.at("dhrystones_per_second"), r.dhrystonesPerSecond);
+      expectNumber(j.at("vax_mips"), r.vaxMips);
+    }
+  }
+  EXPECT_TRUE(list[1].at("modules")[2].at("mops").is_null());
+}
+
+TEST(BenchresultsJson, StaysValidWithAnswersInADosCodePage) {
+  Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+  r.from = "M\x81nchen";  // u-umlaut in code page 437
+  std::string text = benchresults::makeJsonFormatter()->render({r});
+  Json document = Json::parse(text);
+  EXPECT_EQ(document.at("records")[0].at("from"), "M\xEF\xBF\xBDnchen");
+}
+
+TEST(BenchresultsList, AlignsOneRowPerRecord) {
+  std::vector<Record> records = threePrograms();
+  std::vector<Record> more = parse("Whets.txt", fixtures::kWhetcalNoQuestions);
+  more[0].cpu = "Intel\x1b[31m Pentium with a very long description";
+  records.insert(records.end(), more.begin(), more.end());
+  std::string expected =
+      "File:line     Program   Month    PC model               CPU                           "
+      "Clock MHz  Rating\n"
+      "Whets.txt:1   whetcal   3/2026   Dell, \"Optiplex\" 100%  Pentium Pro                   "
+      "200        78.873  MWIPS\n"
+      "Whets.txt:33  whetform  3/2026   Zeos, \"Pantera\" 90%    Pentium P5                    "
+      "90         45.678  MWIPS\n"
+      "Dhry.txt:1    dhry      3/1997   Gateway 2000, \"P5-90\"  Pentium                       "
+      "90          15.78  VAX MIPS\n"
+      "Whets.txt:1   whetcal   12/1999                         Intel?[31m Pentium with a...  "
+      "           78.873  MWIPS\n";
+  EXPECT_SAME_TEXT(expected, benchresults::makeListFormatter()->render(records));
+}
+
+std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> found;
+  std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+    found.push_back((*it)[1]);
+  return found;
+}
+
+TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
+  std::string svg = benchresults::makeChartFormatter({})->render(threePrograms());
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  // MWIPS 78.873 and 45.678 on a scale of 0 to 80 in 262 pixels; VAX MIPS
+  // 15.78 on a scale of 0 to 20.
+  EXPECT_EQ(matches(svg, "<rect x=\"430\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"13\""),
+            (std::vector<std::string>{"258.3", "149.6", "206.7"}));
+  EXPECT_EQ(matches(svg, "fill=\"#555\" text-anchor=\"middle\">([0-9]+)</text>"),
+            (std::vector<std::string>{"0", "20", "40", "60", "80",  // MWIPS axis
+                                      "0", "5", "10", "15", "20"}));  // VAX MIPS axis
+  // Cells: whetcal is the fastest in every module but N2 (7.526 against
+  // 7.654: 98%); whetform has 9.876 / 10.752 = 92% in N1, 5.432 / 5.796 =
+  // 94% in N3, 17.640 / 17.640 in N4, 0.987 / 4.659 = 21% in N5, 30.206 /
+  // 30.206 in N6, 10.349 / 10.349 in N7 and 0.456 / 2.083 = 22% in N8.
+  EXPECT_EQ(matches(svg, "text-anchor=\"middle\"(?: fill=\"#fff\")?>([0-9]+)</text></g>"),
+            (std::vector<std::string>{"100", "98", "100", "100", "100", "100", "100", "100",
+                                      "92", "100", "94", "100", "21", "100", "100", "22"}));
+  EXPECT_EQ(matches(svg, "font-size=\"12\" clip-path=\"url\\(#labels.\\)\">([^<]*)</text>"),
+            (std::vector<std::string>{"Dell, &quot;Optiplex&quot; 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz",
+                                      "Zeos, &quot;Pantera&quot; 90% \xC2\xB7 Pentium P5 \xC2\xB7 90 MHz",
+                                      "Gateway 2000, &quot;P5-90&quot; \xC2\xB7 Pentium \xC2\xB7 90 MHz"}));
+}
+
+TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
+  std::vector<Record> records = parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcal);
+  std::string pattern = "<text x=\"400\" y=\"[0-9.]+\" font-size=\"11\">([0-9.]+)</text>";
+  std::string pattern2 = "font-size=\"11\">([0-9.]+)</text>";
+  EXPECT_EQ(matches(benchresults::makeChartFormatter({})->render(records), pattern2),
+            (std::vector<std::string>{"78.873", "45.678"}));
+  benchresults::ChartOptions asRead;
+  asRead.fileOrder = true;
+  EXPECT_EQ(matches(benchresults::makeChartFormatter(asRead)->render(records), pattern2),
+            (std::vector<std::string>{"45.678", "78.873"}));
+}
+
+TEST(BenchresultsChart, EscapesAnswersAndKeepsTheDocumentValid) {
+  Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+  r.pcModel = "<b>Tom & \"Jerry's\"</b>";
+  r.cpu = "bad\x1b\x81\x7f bytes";
+  benchresults::ChartOptions options;
+  options.title = "Lab <3";
+  std::string svg = benchresults::makeChartFormatter(options)->render({r});
+  EXPECT_NE(svg.find("&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt;"), std::string::npos);
+  EXPECT_EQ(svg.find("<b>"), std::string::npos);
+  EXPECT_NE(svg.find("bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD bytes"), std::string::npos);
+  EXPECT_NE(svg.find("<title>Lab &lt;3</title>"), std::string::npos);
+  for (char c : svg) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+TEST(BenchresultsChart, WrapsTheSvgInAPageAndSaysWhenThereIsNothingToShow) {
+  benchresults::ChartOptions html;
+  html.html = true;
+  std::string page = benchresults::makeChartFormatter(html)->render({});
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0), 0u);
+  EXPECT_EQ(page.find("<?xml"), std::string::npos);
+  EXPECT_NE(page.find("<svg xmlns="), std::string::npos);
+  EXPECT_NE(page.find("No records were read."), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
+}
+
+// The chart of 1, 10 and 200 records is a valid SVG that librsvg renders.
+TEST(BenchresultsChart, RendersWithOneToTwoHundredRecords) {
+  if (std::system("command -v rsvg-convert >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+  std::string dir = testsupport::makeTempDir("benchresults-chart-");
+  for (int count : {1, 10, 200}) {
+    SCOPED_TRACE(count);
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+      std::string record = k % 3 == 2 ? fixtures::kDhry : k % 3 ? fixtures::kWhetform : fixtures::kWhetcal;
+      std::size_t at = record.find("Pentium");
+      record.insert(at, "No. " + std::to_string(k) + " ");
+      text += record;
+    }
+    std::vector<Record> records = parse("Mixed.txt", text);
+    ASSERT_EQ(records.size(), std::size_t(count));
+    std::string svg = benchresults::makeChartFormatter({})->render(records);
+    std::string path = dir + "/chart" + std::to_string(count);
+    std::FILE* file = std::fopen((path + ".svg").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(svg.data(), 1, svg.size(), file);
+    std::fclose(file);
+    std::string command = "rsvg-convert -o " + path + ".png " + path + ".svg";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_GT(testsupport::readFile(path + ".png").size(), 1000u);
+  }
+  testsupport::removeTree(dir);
+}
+
+}  // namespace

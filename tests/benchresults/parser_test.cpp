@@ -1,0 +1,247 @@
+// The parser against records written out from the programs' layouts: as
+// filed (CR LF or LF), edited by hand, mixed in one file, and broken.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "benchresults/parser.h"
+#include "tests/benchresults/expect_record.h"
+#include "tests/benchresults/fixtures.h"
+#include "tests/support/text_compare.h"
+
+using benchresults::parseText;
+using benchresults::ParseOutcome;
+using benchresults::Program;
+using testsupport::crlf;
+
+namespace {
+
+std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string problems(const ParseOutcome& outcome) {
+  std::string all;
+  for (const auto& p : outcome.problems) all += p.file + ":" + std::to_string(p.line) + ": " + p.message + "\n";
+  return all;
+}
+
+TEST(BenchresultsParser, ReadsEachProgramsRecordFieldForFieldWithEitherLineEnd) {
+  struct Case {
+    const char* name;
+    const std::string& text;
+    std::function<void(const benchresults::Record&)> check;
+  };
+  const Case cases[] = {{"whetcal", fixtures::kWhetcal, expect::whetcal},
+                        {"whetform", fixtures::kWhetform, expect::whetform},
+                        {"dhry", fixtures::kDhry, expect::dhry}};
+  for (const Case& c : cases) {
+    for (bool crLf : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (crLf ? " CR LF" : " LF"));
+      ParseOutcome outcome = parseText("Results.txt", crLf ? crlf(c.text) : c.text);
+      EXPECT_EQ(problems(outcome), "");
+      ASSERT_EQ(outcome.records.size(), 1u);
+      EXPECT_EQ(outcome.records[0].file, "Results.txt");
+      EXPECT_EQ(outcome.records[0].line, 1);
+      c.check(outcome.records[0]);
+    }
+  }
+}
+
+TEST(BenchresultsParser, KeepsTheAnswersOfARunWithoutQuestionsAsFiled) {
+  ParseOutcome outcome = parseText("Whets.txt", crlf(fixtures::kWhetcalNoQuestions));
+  ASSERT_EQ(outcome.records.size(), 1u);
+  const auto& r = outcome.records[0];
+  EXPECT_EQ(r.month, 12);
+  EXPECT_EQ(r.year, 1999);
+  expect::details(r, {"", "", "", "", "", "", "Watcom C/C++ 10.5 16 bit", "-otexan -zp4 -om -fp5 -5r",
+                      "", "", " "});
+}
+
+// One file as somebody may have left it: saved by an editor with a BOM,
+// a record whose ruler was deleted, blank lines between and inside
+// records, answers retyped with other spacing, trailing blanks trimmed,
+// records of all three programs, no line end after the last line.
+TEST(BenchresultsParser, ReadsAHandEditedFileWithAllThreePrograms) {
+  std::string edited = replaceOnce(fixtures::kWhetcal, "PC model          Dell, \"Optiplex\" 100%",
+                                   "PC model  Compaq Presario, 50% off");
+  edited = replaceOnce(edited, "Cache             256 KB\n", "Cache             512 KB\n\n\n");
+  std::string whetformTrimmed = replaceOnce(fixtures::kWhetform,
+                                            "Cache size        256K                                  ",
+                                            "Cache size        256K");
+  whetformTrimmed = replaceOnce(whetformTrimmed,
+                                "Chipset/options                                         ",
+                                "Chipset/options");
+  std::string withoutRuler = fixtures::kDhry.substr(fixtures::kDhry.find('\n') + 1);
+  std::string last = fixtures::kWhetcalNoQuestions;
+  last.erase(last.size() - 2);  // the closing empty line and the last line end
+  std::string file = "\xEF\xBB\xBF" + crlf(edited) + "\r\n\r\n" + crlf(whetformTrimmed) +
+                     crlf(withoutRuler) + "\n" + crlf(last);
+
+  ParseOutcome outcome = parseText("Whets.txt", file);
+  EXPECT_EQ(problems(outcome), "");
+  ASSERT_EQ(outcome.records.size(), 4u);
+  const auto& r = outcome.records;
+  EXPECT_EQ(r[0].program, Program::Whetcal);
+  EXPECT_EQ(r[0].line, 1);
+  EXPECT_EQ(r[0].pcModel, "Compaq Presario, 50% off");
+  EXPECT_EQ(r[0].cache, "512 KB");
+  EXPECT_EQ(r[0].cpu, "Pentium Pro");
+  expect::modules(r[0], expect::kWhetcalModules);
+  EXPECT_EQ(r[1].line, 37);
+  expect::whetform(r[1]);
+  EXPECT_EQ(r[2].line, 69);
+  expect::dhry(r[2]);
+  EXPECT_EQ(r[3].line, 91);
+  EXPECT_EQ(r[3].email, " ");
+  EXPECT_EQ(r[3].mwips.text, "78.873");
+}
+
+// whetform writes a rate of 100000 or more as asterisks in its module
+// table and in full in the spreadsheet line, where a value that fills
+// its ten columns touches its neighbour.
+TEST(BenchresultsParser, TakesARateTooWideForTheModuleTableFromTheSpreadsheetLine) {
+  std::string text = replaceOnce(fixtures::kWhetform,
+                                 "N3 if then else         1.00000000000000000                   5.432",
+                                 "N3 if then else         1.00000000000000000               *********");
+  text = replaceOnce(text, "    17.640     5.432    10.349\n", "    17.640123456.789    10.349\n");
+  ParseOutcome outcome = parseText("Whets.txt", text);
+  EXPECT_EQ(problems(outcome), "");
+  ASSERT_EQ(outcome.records.size(), 1u);
+  const auto& n3 = outcome.records[0].modules[2];
+  EXPECT_FALSE(n3.ratedInMflops);
+  expect::number(n3.rate, {"123456.789", 123456.789}, "N3 rate");
+  expect::number(outcome.records[0].modules[3].rate, {"17.640", 17.64}, "N4 rate");
+
+  // Asterisks in both places: the rate is not known.
+  text = replaceOnce(text, "123456.789", "**********");
+  outcome = parseText("Whets.txt", text);
+  EXPECT_EQ(problems(outcome), "");
+  ASSERT_EQ(outcome.records.size(), 1u);
+  expect::number(outcome.records[0].modules[2].rate, {nullptr, 0}, "N3 rate");
+}
+
+TEST(BenchresultsParser, ReadsAWrongDhrystoneCheck) {
+  std::string text =
+      replaceOnce(fixtures::kDhry, "Array2Glob8/7: O.K.      160010", "Array2Glob8/7: WRONG         -5");
+  ParseOutcome outcome = parseText("Dhry.txt", text);
+  ASSERT_EQ(outcome.records.size(), 1u);
+  EXPECT_FALSE(outcome.records[0].checkOk);
+  EXPECT_EQ(outcome.records[0].checkValue, -5);
+}
+
+// What cannot be read is reported with its line and skipped; the records
+// around it are still read.
+TEST(BenchresultsParser, ReportsAndSkipsWhatIsNotARecord) {
+  const std::string& w = fixtures::kWhetcal;
+  const std::string cutAfterN4 = w.substr(0, w.find("N5 sin"));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t records;
+    std::string problems;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0, ""},
+      {"blank lines only", "\r\n  \r\n\t\n\x1a", 0, ""},
+      {"record cut short by the end of the file", w + cutAfterN4, 1,
+       "f:33: skipped the whetcal record of line 33: the input ends before its N5 module line\n"},
+      {"record cut short by the next record", cutAfterN4 + fixtures::kDhry, 1,
+       "f:23: skipped the whetcal record of line 1: the next record starts where its N5 module "
+       "line belongs (the record is incomplete)\n"},
+      {"changed number", replaceOnce(w, "10.752 ", "10,752 ") + fixtures::kDhry, 1,
+       "f:19: skipped the whetcal record of line 1: the N1 module line holds \"10,752\" where a "
+       "number belongs\n"},
+      {"deleted detail line", replaceOnce(w, "CPU               Pentium Pro\n", ""), 0,
+       "f:6: skipped the whetcal record of line 1: expected the \"CPU\" line, found \"Clock MHz  "
+       "       200\"\n"},
+      {"month out of range", replaceOnce(fixtures::kDhry, "3/1997", "13/1997"), 0,
+       "f:4: skipped the dhry record of line 1: the month of the run is not a month/year: "
+       "\"13/1997\"\n"},
+      {"notes between records", w + "Run with the cache off\nfan broken\n\n" + w, 2,
+       "f:33: lines 33 to 34 are not part of a results record: \"Run with the cache off\" ...\n"},
+      {"a ruler left behind by a deletion", w + w.substr(0, w.find('\n') + 1), 1,
+       "f:33: this line is not part of a results record: \"----------------- "
+       "-------------------...\"\n"},
+      {"dhry check without its value", replaceOnce(fixtures::kDhry, "O.K.      160010", "O.K."), 0,
+       "f:17: skipped the dhry record of line 1: the \"Array2Glob8/7:\" line does not hold O.K. "
+       "or WRONG and the check value\n"},
+      {"MWIPS line missing a value",
+       replaceOnce(fixtures::kWhetform, "45.678              17.550", "45.678"), 0,
+       "f:28: skipped the whetform record of line 1: the \"MWIPS\" line does not hold 2 numbers\n"},
+      {"control characters in a junk line", std::string("\x1b[2J\x07\0x\n", 7), 0,
+       "f:1: this line is not part of a results record: \"?[2J??x\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseOutcome outcome = parseText("f", c.text);
+    EXPECT_EQ(outcome.records.size(), c.records);
+    EXPECT_EQ(problems(outcome), c.problems);
+  }
+}
+
+TEST(BenchresultsParser, ReportsLinesLongerThanAnyRecordLine) {
+  std::string longAnswer(5000, 'x');
+  std::string text = fixtures::kDhry + std::string(3000, '-') + "\n" +
+                     replaceOnce(fixtures::kWhetcal, "Pentium Pro", longAnswer) + fixtures::kWhetform;
+  ParseOutcome outcome = parseText("f", text);
+  ASSERT_EQ(outcome.records.size(), 2u);
+  EXPECT_EQ(outcome.records[0].program, Program::Dhry);
+  EXPECT_EQ(outcome.records[1].program, Program::Whetform);
+  EXPECT_EQ(problems(outcome),
+            "f:23: this line is not part of a results record: \"-------------------------------------...\"\n"
+            "f:29: skipped the whetcal record of line 24: the line is longer than 1024 characters\n");
+}
+
+// Binary junk before and after a record: the record is found, the junk
+// reported as a few problems, not one per line.
+TEST(BenchresultsParser, SurvivesBinaryJunk) {
+  std::string junk;
+  unsigned state = 12345;
+  for (int k = 0; k < 200000; ++k) {
+    state = state * 1103515245u + 12345u;
+    junk += char(state >> 23);
+  }
+  ParseOutcome outcome = parseText("f", junk + "\n" + crlf(fixtures::kDhry) + junk);
+  ASSERT_EQ(outcome.records.size(), 1u);
+  expect::dhry(outcome.records[0]);
+  EXPECT_EQ(outcome.problems.size(), 2u);
+}
+
+// The stream source gives the same lines as the text source, also for
+// lines that span its read blocks and for overlong lines.
+TEST(BenchresultsLineSources, StreamAndTextGiveTheSameLines) {
+  std::string text = "first\r\n\n" + std::string(65530, 'a') + "\nspans the block boundary\n" +
+                     std::string(200000, 'b') + "\nlast without a line end";
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  benchresults::StreamLineSource stream(file);
+  benchresults::TextLineSource whole(text);
+  std::string a, b;
+  bool longA = false, longB = false;
+  int count = 0;
+  for (;;) {
+    bool gotA = stream.next(a, longA);
+    bool gotB = whole.next(b, longB);
+    ASSERT_EQ(gotA, gotB);
+    if (!gotA) break;
+    ++count;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(longA, longB);
+    EXPECT_LE(a.size(), benchresults::kMaxLineLength);
+  }
+  EXPECT_EQ(count, 6);
+  EXPECT_FALSE(stream.failed());
+  std::fclose(file);
+}
+
+}  // namespace
