@@ -25,10 +25,10 @@ constexpr int kWidth = 1160;
 constexpr int kLeft = 16;
 constexpr int kLabelX = kLeft + 4;
 
-constexpr int kInfoX = 296;
+constexpr int kInfoX = 326;
 constexpr double kLabelWidth = kInfoX - 10 - kLabelX;
-constexpr int kBarX = 400;
-constexpr int kBarLength = 280;
+constexpr int kBarX = 430;
+constexpr int kBarLength = 262;
 constexpr int kProfileX = 766;
 constexpr int kCellWidth = 47;
 constexpr int kRowHeight = 20;
@@ -60,10 +60,15 @@ double advance(unsigned char c) {
 
 double textWidth(std::string_view utf8, double fontSize) {
   double width = 0;
-  for (char c : utf8) {
-    unsigned char byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(utf8[i]);
     if ((byte & 0xC0) == 0x80) continue;  // continuation byte
-    width += byte < 0x80 ? advance(byte) : 800;
+    if (byte < 0x80)
+      width += advance(byte);
+    else if (utf8.substr(i, 2) == "\xC2\xB7")  // the middle dot between the parts
+      width += 320;
+    else
+      width += 800;
   }
   return width * fontSize / 1000;
 }
