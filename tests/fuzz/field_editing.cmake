@@ -1,0 +1,1 @@
+add_fuzz_target(field_editing_fuzz whetform_core)
