@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,140 @@ TEST_F(BenchresultsRun, WritesEachFormatToStdoutOrAFile) {
   }
   RunResult forced = run({"chart", "Whets.txt", "--format", "html"});
   EXPECT_EQ(forced.out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+// One cell of a flat OpenDocument spreadsheet: its value type ("float",
+// "string" or empty), its value attribute and its text.
+struct SheetCell {
+  std::string type, value, text;
+};
+
+std::string attribute(const std::string& tag, const std::string& name) {
+  std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  at += name.size() + 3;
+  return tag.substr(at, tag.find('"', at) - at);
+}
+
+// The text of a cell's paragraphs: runs of blanks are <text:s text:c="N"/>;
+// what stands between the paragraphs is the file's indentation.
+std::string cellText(const std::string& xml) {
+  std::string text;
+  bool inParagraph = false;
+  for (std::size_t i = 0; i < xml.size();) {
+    if (xml[i] == '<') {
+      std::size_t end = xml.find('>', i);
+      std::string tag = xml.substr(i, end - i + 1);
+      if (tag.rfind("<text:p", 0) == 0) inParagraph = tag[tag.size() - 2] != '/';
+      if (tag == "</text:p>") inParagraph = false;
+      if (inParagraph && tag.rfind("<text:s", 0) == 0 && tag.rfind("<text:span", 0) != 0) {
+        std::string count = attribute(tag, "text:c");
+        text.append(count.empty() ? 1 : std::stoul(count), ' ');
+      }
+      i = end + 1;
+    } else if (!inParagraph) {
+      ++i;
+    } else if (xml[i] == '&') {
+      std::size_t end = xml.find(';', i);
+      std::string entity = xml.substr(i, end - i + 1);
+      text += entity == "&quot;" ? "\"" : entity == "&amp;" ? "&" : entity == "&lt;" ? "<"
+              : entity == "&gt;" ? ">" : "'";
+      i = end + 1;
+    } else {
+      text += xml[i++];
+    }
+  }
+  return text;
+}
+
+std::vector<std::vector<SheetCell>> sheetRows(const std::string& fods) {
+  std::vector<std::vector<SheetCell>> rows;
+  std::size_t at = 0;
+  while ((at = fods.find("<table:table-row", at)) != std::string::npos) {
+    std::size_t end = fods.find("</table:table-row>", at);
+    std::string row = fods.substr(at, end - at);
+    at = end;
+    std::vector<SheetCell> cells;
+    for (std::size_t c = 0; (c = row.find("<table:table-cell", c)) != std::string::npos;) {
+      std::size_t tagEnd = row.find('>', c);
+      std::string tag = row.substr(c, tagEnd - c + 1);
+      SheetCell cell{attribute(tag, "office:value-type"), attribute(tag, "office:value"), ""};
+      c = tagEnd + 1;
+      if (tag[tag.size() - 2] != '/') {
+        std::size_t close = row.find("</table:table-cell>", c);
+        cell.text = cellText(row.substr(c, close - c));
+        c = close;
+      }
+      std::string repeat = attribute(tag, "table:number-columns-repeated");
+      cells.insert(cells.end(), repeat.empty() ? 1 : std::stoul(repeat), cell);
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The CSV opens in a spreadsheet with every column in place: LibreOffice
+// reads it (with its default CSV settings) into a sheet that is saved as
+// flat XML, and the sheet is compared with the records.
+TEST_F(BenchresultsRun, CsvOpensInASpreadsheetWithEveryColumnInPlace) {
+  if (std::system("command -v libreoffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed";
+  write("Whets.txt", crlf(fixtures::kWhetcal + fixtures::kWhetform));
+  write("Dhry.txt", crlf(fixtures::kDhry));
+  ASSERT_EQ(run({"csv", "Whets.txt", "Dhry.txt", "-o", "results.csv"}).exitCode, 0);
+  RunOptions convert;
+  convert.args = {"libreoffice", "-env:UserInstallation=file://" + dir_ + "/profile", "--headless",
+                  "--convert-to", "fods", "--outdir", dir_, dir_ + "/results.csv"};
+  convert.workDir = dir_;
+  convert.stdinMode = testsupport::StdinMode::DevNull;
+  convert.timeoutSeconds = 180;
+  RunResult converted = testsupport::runProgram("/usr/bin/env", convert);
+  ASSERT_EQ(converted.exitCode, 0) << converted.err;
+  std::vector<std::vector<SheetCell>> rows = sheetRows(readFile(dir_ + "/results.fods"));
+  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_GE(rows[0].size(), 63u);
+  EXPECT_EQ(rows[0][0].text, "file");
+  EXPECT_EQ(rows[0][16].text, "mwips");
+  EXPECT_EQ(rows[0][62].text, "vax_mips");
+  struct Expected {
+    std::size_t row, column;
+    const char* type;
+    const char* content;  // the value of a number, the text of a text
+  };
+  const Expected cells[] = {
+      {1, 1, "float", "1"},
+      {1, 3, "float", "3"},
+      {1, 4, "float", "2026"},
+      {1, 5, "string", "Dell, \"Optiplex\" 100%"},
+      {1, 12, "string", "-otexan -zp4 -om -fp5 -5r"},
+      {1, 16, "float", "78.873"},
+      {1, 17, "float", "3.55"},
+      {1, 38, "string", "N5 sin,cos etc."},
+      {1, 39, "float", "0.49904659390449524"},
+      {1, 41, "float", "4.659"},
+      {2, 2, "string", "whetform"},
+      {2, 14, "string", "Leeds, UK"},
+      {2, 57, "float", "2.5"},
+      {3, 5, "string", "Gateway 2000, \"P5-90\""},
+      {3, 9, "string", "PCI; 100% ISA"},
+      {3, 12, "string", "   -otexan -zp8 -5r"},
+      {3, 58, "string", "O.K."},
+      {3, 59, "float", "160010"},
+      {3, 60, "float", "36.06"},
+      {3, 61, "float", "27730"},
+      {3, 62, "float", "15.78"},
+  };
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(std::to_string(e.row) + "," + std::to_string(e.column));
+    ASSERT_LT(e.column, rows[e.row].size());
+    const SheetCell& cell = rows[e.row][e.column];
+    EXPECT_EQ(cell.type, e.type);
+    // The sheet keeps a number to the 15 significant digits of its display.
+    if (cell.type == "float")
+      EXPECT_NEAR(std::stod(cell.value), std::stod(e.content), 1e-14 * std::stod(e.content));
+    else
+      EXPECT_EQ(cell.text, e.content);
+  }
 }
 
 void expectFiled(const Json& record, const std::vector<std::pair<const char*, Json>>& fields) {
