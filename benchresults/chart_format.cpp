@@ -273,9 +273,10 @@ class ChartFormatter : public Formatter {
     double top = axisY + 6;
     double bottom = top + rows.size() * kRowHeight;
 
+    int right = whetstone ? kRight : kProfileX - 10;
     for (std::size_t i = 0; i < rows.size(); i += 2)
       svg.line("<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + num(top + i * kRowHeight) +
-               "\" width=\"" + std::to_string(kRight - kLeft) + "\" height=\"" +
+               "\" width=\"" + std::to_string(right - kLeft) + "\" height=\"" +
                std::to_string(kRowHeight) + "\" fill=\"#f1f4f8\"/>");
     int ticks = int(std::lround(scale.top / scale.step));
     for (int k = 0; k <= ticks; ++k) {
