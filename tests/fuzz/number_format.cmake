@@ -1,0 +1,1 @@
+add_fuzz_target(number_format_fuzz whetcompiled_core)
