@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -153,11 +155,18 @@ TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
   for (const auto& f : formats) inC.push_back(f->render(records));
 
   std::string locale = commaLocale();
-  if (locale.empty() || !std::setlocale(LC_ALL, locale.c_str()))
-    GTEST_SKIP() << "no locale with a decimal comma can be made here";
+#ifdef __SANITIZE_ADDRESS__
+  // The C library keeps the LOCPATH list it builds for setlocale for good.
+  __lsan_disable();
+#endif
+  bool set = !locale.empty() && std::setlocale(LC_ALL, locale.c_str());
+  if (set) std::locale::global(std::locale(locale.c_str()));
+#ifdef __SANITIZE_ADDRESS__
+  __lsan_enable();
+#endif
+  if (!set) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-  std::locale::global(std::locale(""));
   for (std::size_t k = 0; k < formats.size(); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(formats[k]->render(records), inC[k]);
@@ -263,11 +272,42 @@ TEST(BenchresultsList, AlignsOneRowPerRecord) {
   EXPECT_SAME_TEXT(expected, benchresults::makeListFormatter()->render(records));
 }
 
+// Matches `pattern` at `p` of `text`: "*" stands for any characters, "{}"
+// for any characters that are captured; neither crosses a line end.
+bool matchHere(const std::string& text, std::size_t p, const std::string& pattern, std::size_t q,
+               std::string& captured, std::size_t& end) {
+  if (q == pattern.size()) {
+    end = p;
+    return true;
+  }
+  bool capture = pattern.compare(q, 2, "{}") == 0;
+  if (capture || pattern[q] == '*') {
+    std::size_t next = q + (capture ? 2 : 1);
+    for (std::size_t k = p; k <= text.size() && (k == p || text[k - 1] != '\n'); ++k) {
+      if (matchHere(text, k, pattern, next, captured, end)) {
+        if (capture) captured = text.substr(p, k - p);
+        return true;
+      }
+    }
+    return false;
+  }
+  return p < text.size() && text[p] == pattern[q] &&
+         matchHere(text, p + 1, pattern, q + 1, captured, end);
+}
+
+// What "{}" stands for in every match of the pattern, in order.
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
   std::vector<std::string> found;
-  std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    found.push_back((*it)[1]);
+  for (std::size_t p = 0; p < text.size();) {
+    std::string captured;
+    std::size_t end = 0;
+    if (matchHere(text, p, pattern, 0, captured, end)) {
+      found.push_back(captured);
+      p = end;
+    } else {
+      ++p;
+    }
+  }
   return found;
 }
 
@@ -277,19 +317,19 @@ TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   // MWIPS 78.873 and 45.678 on a scale of 0 to 80 in 262 pixels; VAX MIPS
   // 15.78 on a scale of 0 to 20.
-  EXPECT_EQ(matches(svg, "<rect x=\"430\" y=\"[0-9.]+\" width=\"([0-9.]+)\" height=\"13\""),
+  EXPECT_EQ(matches(svg, "<rect x=\"430\" y=\"*\" width=\"{}\" height=\"13\""),
             (std::vector<std::string>{"258.3", "149.6", "206.7"}));
-  EXPECT_EQ(matches(svg, "fill=\"#555\" text-anchor=\"middle\">([0-9]+)</text>"),
+  EXPECT_EQ(matches(svg, "font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">{}</text>"),
             (std::vector<std::string>{"0", "20", "40", "60", "80",  // MWIPS axis
                                       "0", "5", "10", "15", "20"}));  // VAX MIPS axis
   // Cells: whetcal is the fastest in every module but N2 (7.526 against
   // 7.654: 98%); whetform has 9.876 / 10.752 = 92% in N1, 5.432 / 5.796 =
   // 94% in N3, 17.640 / 17.640 in N4, 0.987 / 4.659 = 21% in N5, 30.206 /
   // 30.206 in N6, 10.349 / 10.349 in N7 and 0.456 / 2.083 = 22% in N8.
-  EXPECT_EQ(matches(svg, "text-anchor=\"middle\"(?: fill=\"#fff\")?>([0-9]+)</text></g>"),
+  EXPECT_EQ(matches(svg, "text-anchor=\"middle\"*>{}</text></g>"),
             (std::vector<std::string>{"100", "98", "100", "100", "100", "100", "100", "100",
                                       "92", "100", "94", "100", "21", "100", "100", "22"}));
-  EXPECT_EQ(matches(svg, "font-size=\"12\" clip-path=\"url\\(#labels.\\)\">([^<]*)</text>"),
+  EXPECT_EQ(matches(svg, "font-size=\"12\" clip-path=\"url(#labels*)\">{}</text>"),
             (std::vector<std::string>{"Dell, &quot;Optiplex&quot; 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz",
                                       "Zeos, &quot;Pantera&quot; 90% \xC2\xB7 Pentium P5 \xC2\xB7 90 MHz",
                                       "Gateway 2000, &quot;P5-90&quot; \xC2\xB7 Pentium \xC2\xB7 90 MHz"}));
@@ -297,8 +337,7 @@ TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
 
 TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
   std::vector<Record> records = parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcal);
-  std::string pattern = "<text x=\"400\" y=\"[0-9.]+\" font-size=\"11\">([0-9.]+)</text>";
-  std::string pattern2 = "font-size=\"11\">([0-9.]+)</text>";
+  std::string pattern2 = "font-size=\"11\">{}</text>";
   EXPECT_EQ(matches(benchresults::makeChartFormatter({})->render(records), pattern2),
             (std::vector<std::string>{"78.873", "45.678"}));
   benchresults::ChartOptions asRead;
