@@ -2,6 +2,13 @@
 
 #include "platform/console.h"
 
+bool openResultsLog(platform::ResultsFile& file, const char* fileName) {
+  if (file.open(fileName)) return true;
+  platform::errorWrite(
+      platform::format("Cannot open %s: %s\n", fileName, file.error().c_str()).c_str());
+  return false;
+}
+
 bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
                        const char* fileName) {
   const bool written = file.appendText(record);

@@ -1,5 +1,7 @@
 #include "dhrystone/report.h"
 
+#include "common/results_log.h"
+
 #include "platform/console.h"
 #include "platform/input.h"
 
@@ -10,7 +12,7 @@ using platform::format;
 namespace dhrystone {
 
 bool openResultsFile(platform::ResultsFile& file) {
-  if (file.open(kResultsFileName)) return true;
+  if (openResultsLog(file, kResultsFileName)) return true;
   consoleWrite("Can not open Dhry.txt\n\n");
   consoleWrite("Press any key\n");
   // Awaited also without questions: the message must stay readable.

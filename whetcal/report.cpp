@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/results_log.h"
+
 #include "platform/console.h"
 #include "platform/input.h"
 #include "whetstone/run.h"
@@ -30,7 +32,7 @@ void printRating() {
 }
 
 void openResultsFile(platform::ResultsFile& file) {
-  if (file.open(kResultsFileName)) return;
+  if (openResultsLog(file, kResultsFileName)) return;
   consoleWrite("Cannot open results file \n\n");
   consoleWrite("Press any key\n");
   platform::waitForKey();

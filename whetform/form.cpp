@@ -48,7 +48,7 @@ std::string fileLine(const char* label, const std::string& text) {
 }  // namespace
 
 bool openResultsFile(platform::ResultsFile& file) {
-  if (file.open(kResultsFileName)) return true;
+  if (openResultsLog(file, kResultsFileName)) return true;
   console.write({"", " Cannot open results file", ""});
   return false;
 }

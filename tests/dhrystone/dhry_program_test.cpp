@@ -370,7 +370,7 @@ TEST_F(DhryProgram, ResultsFileThatCannotBeOpenedEndsBeforeAnyPass) {
     EXPECT_EQ(r.exitCode, 1);
     // The key wait happens (and returns at once without a keyboard) also with N.
     EXPECT_SAME_TEXT(crlf("Can not open Dhry.txt\n\nPress any key\n"), r.out);
-    EXPECT_SAME_TEXT("", r.err);
+    EXPECT_SAME_TEXT(crlf("Cannot open Dhry.txt: Is a directory\n"), r.err);
   }
   struct stat st {};
   ASSERT_EQ(stat(resultsPath().c_str(), &st), 0);

@@ -319,6 +319,7 @@ TEST_F(WhetcalRun, AResultsFileThatCannotBeOpenedEndsTheRunAsAFailure) {
     EXPECT_EQ(r.exitCode, 1);
     const std::string mode = arg[0] == 'N' ? kNoInput : kWithInput;
     EXPECT_SAME_TEXT(crlf(kTitle + mode + "Cannot open results file \n\nPress any key\n"), r.out);
+    EXPECT_SAME_TEXT(crlf("Cannot open Whets.txt: Is a directory\n"), r.err);
   }
 }
 

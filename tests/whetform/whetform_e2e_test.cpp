@@ -482,7 +482,7 @@ TEST(WhetformResultsFile, ThatCannotBeOpenedEndsBeforeAnyWorkWithStatusOne) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_SAME_TEXT(crlf("\nCannot open results file\n\nStop - Program terminated.\n"), r.out);
-  EXPECT_EQ(r.err, "");
+  EXPECT_SAME_TEXT(crlf("Cannot open Whets.txt: Is a directory\n"), r.err);
 }
 
 TEST(WhetformResultsFile, RecordThatCannotBeWrittenIsReportedWithStatusOne) {
