@@ -10,7 +10,7 @@ mode=${1:-test}
 packages=(cmake make g++ nlohmann-json3-dev libcli11-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
-             clang libclang-rt-14-dev)
+             clang libclang-rt-14-dev librsvg2-bin)
 fi
 
 missing=()
