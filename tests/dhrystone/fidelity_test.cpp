@@ -7,30 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 long long runInstructions(long runs, const std::string& dir) {
-  const std::string out = dir + "/callgrind.out";
-  testsupport::RunOptions o;
-  o.args = {"--tool=callgrind", "--callgrind-out-file=" + out, "--collect-atstart=no",
-            "--toggle-collect=*DhryRun*", DHRY_PROBE_PATH, std::to_string(runs)};
-  o.timeoutSeconds = 300;
-  testsupport::RunResult r = testsupport::runProgram(VALGRIND_PATH, o);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
-      return std::atoll(line.c_str() + line.find(':') + 1);
-  }
-  ADD_FAILURE() << "no totals in callgrind output";
-  return 0;
+  return testsupport::countInstructions(VALGRIND_PATH, DHRY_PROBE_PATH, {std::to_string(runs)},
+                                        "*DhryRun*", dir);
 }
 
 TEST(DhryFidelity, EveryRunDoesItsWork) {

@@ -6,33 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 // Instructions executed inside the module's loop function.
 long long loopInstructions(int module, int count, const std::string& dir) {
-  const std::string out = dir + "/callgrind.out";
-  testsupport::RunOptions o;
-  o.args = {"--tool=callgrind", "--callgrind-out-file=" + out, "--collect-atstart=no",
-            "--toggle-collect=*loopN" + std::to_string(module) + "*", WHETSTONE_PROBE_PATH,
-            std::to_string(module), std::to_string(count)};
-  o.timeoutSeconds = 300;
-  testsupport::RunResult r = testsupport::runProgram(VALGRIND_PATH, o);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  std::ifstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
-      return std::atoll(line.c_str() + line.find(':') + 1);
-  }
-  ADD_FAILURE() << "no totals in callgrind output";
-  return 0;
+  return testsupport::countInstructions(VALGRIND_PATH, WHETSTONE_PROBE_PATH,
+                                        {std::to_string(module), std::to_string(count)},
+                                        "*loopN" + std::to_string(module) + "*", dir);
 }
 
 struct ModuleWork {
