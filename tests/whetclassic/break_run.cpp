@@ -16,28 +16,12 @@
 
 #include "tests/support/run_program.h"
 
-extern char** environ;
 
 namespace whetclassictest {
 
 namespace {
 constexpr int kPipeSize = 4096;  // one page: the smallest pipe there is
 constexpr std::size_t kSpare = 2;
-
-std::vector<std::string> childEnvironment(const std::string& fakeTime) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string v(*e);
-    if (v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TZ=", 0) == 0)
-      continue;
-    env.push_back(v);
-  }
-  env.push_back("TZ=UTC");
-  env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
-  env.push_back("FAKETIME=" + fakeTime);
-  env.push_back("FAKETIME_NO_CACHE=1");
-  return env;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +54,7 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
 
   const std::string scratch = testsupport::makeTempDir("whetclassic_break_");
   const std::string errPath = scratch + "/stderr";
-  std::vector<std::string> env = childEnvironment(fakeTime);
+  std::vector<std::string> env = testsupport::childEnvironment(fakeTime, {});
   std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);

@@ -509,8 +509,7 @@ TEST(WhetformResultsFile, RunKilledDuringTheFormAddsNothing) {
 
   int toChild[2];
   ASSERT_EQ(pipe(toChild), 0);
-  std::vector<std::string> env = {"TZ=UTC", std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
-                                  std::string("FAKETIME=") + kHalfSecond, "FAKETIME_NO_CACHE=1"};
+  std::vector<std::string> env = testsupport::childEnvironment(kHalfSecond, {});
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);
   envp.push_back(nullptr);
