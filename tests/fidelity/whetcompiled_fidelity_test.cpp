@@ -1,0 +1,61 @@
+// whetcompiled's optimised build must still do every module's work. Its
+// module loops are expanded into MODULES, so the test counts what each
+// module executes in its timed interval: between the CLOCK call before its
+// loop and the one after (CLOCK's own instructions left out), with the
+// number format's operations, the elementary functions and PA, PO and P3.
+// Counted with callgrind, each interval doubles when LOOP doubles (nothing
+// hoisted out of the loop or folded across iterations), and each iteration
+// executes at least as many instructions as the module is credited with
+// operations (nothing dropped).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fidelity/callgrind_intervals.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+// Instruction counts between the calls of CLOCK in one run of MODULES.
+std::vector<long long> intervals(int LOOP, const std::string& dir) {
+  return fidelity::countBetweenCalls(VALGRIND_PATH, WHETCOMPILED_PROBE_PATH,
+                                     {std::to_string(LOOP)}, "whetcompiled::CLOCK()", dir);
+}
+
+struct ModuleWork {
+  int module;
+  int countPerLoop;         // iterations per unit of LOOP
+  double creditedPerInner;  // operations credited per iteration
+};
+
+TEST(WhetcompiledFidelity, EveryModuleDoesItsWorkOncePerIteration) {
+  const std::string dir = testsupport::makeTempDir("whetcompiled_fidelity_");
+  const int LOOP = 10;
+  const std::vector<long long> once = intervals(LOOP, dir);
+  const std::vector<long long> twice = intervals(2 * LOOP, dir);
+  // Two CLOCK calls per module: the program's start, then for module k
+  // its timed interval (index 2k - 1) and its report line (index 2k).
+  ASSERT_EQ(once.size(), 17u) << "CLOCK is not called twice per module as a function of its own";
+  ASSERT_EQ(twice.size(), 17u);
+  // Line N1 is not repeated ten times and N5 runs its full count.
+  const ModuleWork modules[] = {
+      {1, 12, 16},  {2, 14, 96}, {3, 345, 3}, {4, 210, 15},
+      {5, 32, 26},  {6, 899, 6}, {7, 616, 3}, {8, 93, 4},
+  };
+  for (const ModuleWork& m : modules) {
+    SCOPED_TRACE("N" + std::to_string(m.module));
+    const long long a = once[2 * m.module - 1];
+    const long long b = twice[2 * m.module - 1];
+    ASSERT_GT(a, 0);
+    const double perInner = double(b - a) / (m.countPerLoop * LOOP);
+    RecordProperty("N" + std::to_string(m.module) + "_instructions_per_inner",
+                   std::to_string(perInner));
+    EXPECT_NEAR(double(b) / double(a), 2.0, 0.03);
+    EXPECT_GE(perInner, m.creditedPerInner) << "instructions per iteration: " << perInner;
+  }
+  testsupport::removeTree(dir);
+}
+
+}  // namespace
