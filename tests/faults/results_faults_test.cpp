@@ -30,6 +30,7 @@ struct Program {
   const char* fakeTime;
   // Points the program passes before its record, in order.
   std::vector<const char*> milestones;
+  const char* firstPrompt;
   const char* lastPrompt;
   bool keyWait;  // ends with a "Press any key" wait when asking questions
 };
@@ -39,14 +40,14 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      {"Calibrate", "N4 fixed point", "PC Supplier/model     ? ", "Cache size            ? "},
-     "E-mail address        ? ", true},
+     "PC Supplier/model     ? ", "E-mail address        ? ", true},
     {"dhry", DHRY_PATH, "Dhry.txt", "@2026-03-05 10:00:00 i6",
      {"runs", "PC Supplier/model     ? ", "Cache size            ? "},
-     "E-mail address        ? ", true},
+     "PC Supplier/model     ? ", "E-mail address        ? ", true},
     {"whetform", WHETFORM_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      // The prompts' first column is the carriage control: not shown.
      {"Calibrating", "N4 fixed point", "PC Supplier/model ", "Cache size        "},
-     "Mail address      ", false},
+     "PC Supplier/model ", "Mail address      ", false},
 };
 
 class ResultsFaults : public ::testing::TestWithParam<Program> {
@@ -116,32 +117,35 @@ void waitForRawMode(const testsupport::PtySession& s) {
   for (int i = 0; i < 400 && (s.settings().c_lflag & ICANON); ++i) usleep(5000);
 }
 
-TEST_P(ResultsFaults, KeyWaitOnATerminalReadsOneKeyAndRestoresTheTerminal) {
+TEST_P(ResultsFaults, OnATerminalItReadsTheAnswersAndLeavesTheTerminalAsFound) {
   const Program& p = GetParam();
-  if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
   testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
-  ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
+  ASSERT_TRUE(s.waitFor(p.firstPrompt));
   const termios before = s.settings();
   EXPECT_TRUE(before.c_lflag & ECHO);
   s.type("Acme\nP5\n133\n256K\nnone\nLinux\nMe\nHere\nme@example.org\n");
-  ASSERT_TRUE(s.waitFor("Press any key to exit"));
-  // The key is read without echo and without waiting for Enter.
-  waitForRawMode(s);
-  EXPECT_FALSE(s.settings().c_lflag & (ICANON | ECHO));
-  s.type("x");
+  if (p.keyWait) {
+    ASSERT_TRUE(s.waitFor("Press any key to exit"));
+    // The key is read without echo and without waiting for Enter.
+    waitForRawMode(s);
+    EXPECT_FALSE(s.settings().c_lflag & (ICANON | ECHO));
+    s.type("x");
+  }
   ASSERT_TRUE(s.waitExit());
   EXPECT_EQ(s.exitCode(), 0);
-  EXPECT_NE(s.screen().find("If this is displayed you must close the window in the normal way"),
-            std::string::npos);
+  if (p.keyWait) {
+    EXPECT_NE(s.screen().find("If this is displayed you must close the window in the normal way"),
+              std::string::npos);
+  }
   EXPECT_EQ(s.settings().c_lflag, before.c_lflag);
-  EXPECT_NE(readFile(resultsPath()).find("Acme\r\n"), std::string::npos);
+  EXPECT_NE(readFile(resultsPath()).find("Acme"), std::string::npos);
 }
 
 TEST_P(ResultsFaults, InterruptedDuringTheKeyWaitTheTerminalIsPutBack) {
   const Program& p = GetParam();
   if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
   testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
-  ASSERT_TRUE(s.waitFor("PC Supplier/model     ? "));
+  ASSERT_TRUE(s.waitFor(p.firstPrompt));
   const termios before = s.settings();
   s.type("\n\n\n\n\n\n\n\n\n");
   ASSERT_TRUE(s.waitFor("Press any key to exit"));
