@@ -19,26 +19,22 @@ std::int32_t L = 0;
 
 void setNumericEnvironment() { platform::setX87ControlWord(kControlWord); }
 
+using whetstone::kModuleDefinitions;
+
 const ReportLine kReportLines[8] = {
-    {"N1  FLOATING POINT      ", 12, 16, true},
-    {"N2  FLOATING POINT      ", 14, 96, true},
-    {"N3  IF THEN ELSE        ", 345, 3, false},
-    {"N4  FIXED POINT         ", 210, 15, false},
-    {"N5  SIN,COS,ATAN,FL.PT. ", 32, 26, false},
-    {"N6  FLOATING POINT      ", 899, 6, true},
-    {"N7  ASSIGNS             ", 616, 3, false},
-    {"N8  EXP,SQRT,ALOG,FL.PT.", 93, 4, false},
+    {"N1  FLOATING POINT      ", kModuleDefinitions[0]},
+    {"N2  FLOATING POINT      ", kModuleDefinitions[1]},
+    {"N3  IF THEN ELSE        ", kModuleDefinitions[2]},
+    {"N4  FIXED POINT         ", kModuleDefinitions[3]},
+    {"N5  SIN,COS,ATAN,FL.PT. ", kModuleDefinitions[4]},
+    {"N6  FLOATING POINT      ", kModuleDefinitions[5]},
+    {"N7  ASSIGNS             ", kModuleDefinitions[6]},
+    {"N8  EXP,SQRT,ALOG,FL.PT.", kModuleDefinitions[7]},
 };
 
 void setLoopCounts(WorkArea& w, std::int64_t LOOP) {
-  w.N1 = 12 * LOOP;
-  w.N2 = 14 * LOOP;
-  w.N3 = 345 * LOOP;
-  w.N4 = 210 * LOOP;
-  w.N5 = 32 * LOOP;
-  w.N6 = 899 * LOOP;
-  w.N7 = 616 * LOOP;
-  w.N8 = 93 * LOOP;
+  std::int64_t* const counts[8] = {&w.N1, &w.N2, &w.N3, &w.N4, &w.N5, &w.N6, &w.N7, &w.N8};
+  for (int k = 0; k < 8; ++k) *counts[k] = kModuleDefinitions[k].countPerScale * LOOP;
 }
 
 std::int64_t loopCount(const WorkArea& w, int k) {
@@ -263,8 +259,8 @@ void WMAINP(const std::int64_t& LOOP, const std::int32_t& NREP, const std::int32
       const float TIME0 = SECOND(ignored);
       kLineBodies[k - 1](w);
       TIMES[k - 1] = float((long double)SECOND(ignored) - TIME0);
-      float(&rates)[8] = line.ratedInMflops ? FLOPS : OPS;
-      rates[k - 1] = float(loopCount(w, k) * line.opsPerIteration);
+      float(&rates)[8] = line.definition.ratedInMflops ? FLOPS : OPS;
+      rates[k - 1] = float(loopCount(w, k) * line.definition.opsPerIteration);
       POUT2(k, TIMES, OPS, FLOPS, FACTOR);
       rates[k - 1] = float((long double)FACTOR[k - 1] * rates[k - 1]);
       if (IPASS > 1) writeModuleLine(line, rates[k - 1], TIMES[k - 1]);

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "whetstone/definition.h"
+
 namespace whetclassic {
 
 // The shared block (WMAINP, PA, PO, P3).
@@ -51,9 +53,9 @@ struct WorkArea {
 // operations credited per iteration, and which rate array holds the rate.
 struct ReportLine {
   const char* label;  // 24 characters
-  std::int32_t countFactor;
-  std::int32_t opsPerIteration;
-  bool ratedInMflops;  // FLOPS array; otherwise OPS
+  // Loop count factor, operation credit, and MFLOPS (the FLOPS array) or
+  // MOPS (the OPS array).
+  whetstone::ModuleDefinition definition;
 };
 extern const ReportLine kReportLines[8];
 

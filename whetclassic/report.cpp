@@ -56,7 +56,7 @@ std::string recordText(std::string_view record) {
 
 std::string moduleRecord(const ReportLine& line, float rate, float seconds) {
   std::string record = std::string(8, ' ') + line.label;
-  if (line.ratedInMflops)
+  if (line.definition.ratedInMflops)
     record += fixedField(rate, 10, 4) + std::string(14, ' ') + fixedField(seconds, 10, 6);
   else
     record += std::string(12, ' ') + fixedField(rate, 10, 4) + "  " + fixedField(seconds, 10, 6);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/clock.h"
+#include "whetstone/definition.h"
 #include "whetform/modules.h"
 #include "whetform/record_output.h"
 
@@ -16,24 +17,14 @@ float mwips;
 
 namespace {
 
-struct Module {
-  const char* label;            // 18 characters
-  std::int32_t countPerScale;   // loop count = countPerScale x loopScale
-  std::int32_t opsPerIteration;
-  std::int32_t kind;
+// Labels of 18 characters, indexed by module number.
+const char* const kLabels[9] = {
+    "",
+    "N1 floating point ", "N2 floating point ", "N3 if then else   ", "N4 fixed point    ",
+    "N5 sin,cos etc.   ", "N6 floating point ", "N7 assignments    ", "N8 exp,sqrt etc.  ",
 };
 
-const Module kModules[9] = {
-    {"", 0, 0, 0},
-    {"N1 floating point ", 12, 16, kRatedInMflops},
-    {"N2 floating point ", 14, 96, kRatedInMflops},
-    {"N3 if then else   ", 345, 3, kRatedInMops},
-    {"N4 fixed point    ", 210, 15, kRatedInMops},
-    {"N5 sin,cos etc.   ", 32, 26, kRatedInMops},
-    {"N6 floating point ", 899, 6, kRatedInMflops},
-    {"N7 assignments    ", 616, 3, kRatedInMops},
-    {"N8 exp,sqrt etc.  ", 93, 4, kRatedInMops},
-};
+const whetstone::ModuleDefinition& definition(int m) { return whetstone::kModuleDefinitions[m - 1]; }
 
 constexpr std::int32_t kN1Repeat = 10;
 
@@ -91,14 +82,15 @@ void runModules(std::int32_t passes, std::int32_t loopScale, float calibrationSt
   T1 = kT1;
   T2 = kT2;
   std::int32_t count[9];
-  for (int m = 1; m <= 8; ++m) count[m] = kModules[m].countPerScale * loopScale;
+  for (int m = 1; m <= 8; ++m) count[m] = definition(m).countPerScale * loopScale;
   checkSum = 0.0f;
   float X = 0, Y = 0, Z = 0;
   float start, end, ops;
 
   auto record = [&](int m, float check, float seconds) {
-    ops = opsCredit(passes, count[m], kModules[m].opsPerIteration);
-    recordModule(kModules[m].label, ops, kModules[m].kind, check, seconds, calibrationStep, m);
+    ops = opsCredit(passes, count[m], definition(m).opsPerIteration);
+    recordModule(kLabels[m], ops, definition(m).ratedInMflops ? kRatedInMflops : kRatedInMops,
+                 check, seconds, calibrationStep, m);
   };
 
   // Each module reads its start time first, then sets its starting values.

@@ -1,30 +1,21 @@
 #include "whetstone/run.h"
 
 #include "common/clock.h"
+#include "whetstone/definition.h"
 #include "whetstone/modules.h"
 
 namespace whetstone {
 
 namespace {
 struct Module {
-  const char* label;
-  std::int32_t countPerScale;   // loop count = countPerScale * loopScale
-  std::int32_t opsPerIteration;
-  std::int16_t kind;
+  const char* label;  // 17 characters
   void (*loop)(ModuleVariables&, std::int32_t, std::int32_t);
 };
 
-// Labels are 17 characters each; the operation credits count on the loop
-// count itself (N1 on N1, not N1 * 10; N5 on N5, not N5 - 1).
 constexpr Module kModules[8] = {
-    {"N1 floating point", 12, 16, kRatedInMflops, loopN1},
-    {"N2 floating point", 14, 96, kRatedInMflops, loopN2},
-    {"N3 if then else  ", 345, 3, kRatedInMops, loopN3},
-    {"N4 fixed point   ", 210, 15, kRatedInMops, loopN4},
-    {"N5 sin,cos etc.  ", 32, 26, kRatedInMops, loopN5},
-    {"N6 floating point", 899, 6, kRatedInMflops, loopN6},
-    {"N7 assignments   ", 616, 3, kRatedInMops, loopN7},
-    {"N8 exp,sqrt etc. ", 93, 4, kRatedInMops, loopN8},
+    {"N1 floating point", loopN1}, {"N2 floating point", loopN2}, {"N3 if then else  ", loopN3},
+    {"N4 fixed point   ", loopN4}, {"N5 sin,cos etc.  ", loopN5}, {"N6 floating point", loopN6},
+    {"N7 assignments   ", loopN7}, {"N8 exp,sqrt etc. ", loopN8},
 };
 
 void setBeforePasses(int module, ModuleVariables& v) {
@@ -62,7 +53,8 @@ void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibr
 
   for (int module = 1; module <= 8; ++module) {
     const Module& m = kModules[module - 1];
-    const std::int32_t count = m.countPerScale * loopScale;
+    const ModuleDefinition& d = kModuleDefinitions[module - 1];
+    const std::int32_t count = d.countPerScale * loopScale;
     setBeforePasses(module, v);
     const float start = float(clockSeconds());
     m.loop(v, passes, count);
@@ -70,8 +62,9 @@ void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibr
     // N1 runs its statements ten times per counted iteration.
     const float seconds = module == 1 ? float((now - start) / 10) : float(now - start);
     const float check = finish(module, v, T0);
-    const float ops = float(double(count * m.opsPerIteration) * double(passes));
-    recordModule(m.label, ops, m.kind, check, seconds, calibrationStep, std::int16_t(module));
+    const float ops = float(double(count * d.opsPerIteration) * double(passes));
+    recordModule(m.label, ops, d.ratedInMflops ? kRatedInMflops : kRatedInMops, check, seconds,
+                 calibrationStep, std::int16_t(module));
   }
 }
 

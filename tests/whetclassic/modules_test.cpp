@@ -137,7 +137,7 @@ TEST_F(WhetclassicModules, LoopAndOperationCountsBeyondThirtyTwoBits) {
   EXPECT_EQ(loopCount(w, 6), 2697000000);
   EXPECT_EQ(loopCount(w, 3), 1035000000);
   // Operations credited: 2,697,000,000 x 6 rounded once to single.
-  EXPECT_EQ(bitsOf(float(loopCount(w, 6) * kReportLines[5].opsPerIteration)), 0x5071216Eu);
+  EXPECT_EQ(bitsOf(float(loopCount(w, 6) * kReportLines[5].definition.opsPerIteration)), 0x5071216Eu);
 }
 
 TEST(WhetclassicPOUT2, RateFactorFromTheLineTime) {
