@@ -43,21 +43,25 @@ int LineReader::next() {
   return c;
 }
 
-LineRead LineReader::read(std::size_t maxChars) {
+LineRead LineReader::read(std::size_t maxChars, CarriageReturn cr) {
   LineRead result{std::string(), false};
+  bool textEnded = false;  // a CR ended the text; the rest goes up to LF
   int c;
   while ((c = next()) != EOF) {
     result.gotLine = true;
     if (c == '\n') return result;
-    if (c == '\r') continue;
-    if (result.text.size() < maxChars) result.text += static_cast<char>(c);
+    if (c == '\r') {
+      if (cr == CarriageReturn::EndsLine) textEnded = true;
+      continue;
+    }
+    if (!textEnded && result.text.size() < maxChars) result.text += static_cast<char>(c);
   }
   return result;
 }
 
-LineRead readLine(std::size_t maxChars) {
+LineRead readLine(std::size_t maxChars, CarriageReturn cr) {
   std::fflush(stdout);
-  return stdinReader.read(maxChars);
+  return stdinReader.read(maxChars, cr);
 }
 
 void waitForKey() {

@@ -13,12 +13,17 @@ struct LineRead {
   bool gotLine;       // false: end of input came before any character
 };
 
-// Line input from a stream as text: CR is dropped, LF ends a line, and
+// What a carriage return in an input line does: dropped (the line goes on
+// to its LF), or the end of the line's text (the rest of the line up to its
+// LF is read and discarded with it).
+enum class CarriageReturn { Dropped, EndsLine };
+
+// Line input from a stream as text: LF ends a line, CR as chosen, and
 // Ctrl-Z (0x1A) is the end of input from then on.
 class LineReader {
  public:
   explicit LineReader(std::FILE* stream) : stream_(stream) {}
-  LineRead read(std::size_t maxChars);
+  LineRead read(std::size_t maxChars, CarriageReturn cr = CarriageReturn::Dropped);
   bool ended() const { return ended_; }
 
  private:
@@ -32,7 +37,7 @@ class LineReader {
 // maxChars are read and discarded up to the line end, so that the rest of an
 // overlong line never becomes the next answer. The console is flushed first
 // so that the prompt is visible.
-LineRead readLine(std::size_t maxChars);
+LineRead readLine(std::size_t maxChars, CarriageReturn cr = CarriageReturn::Dropped);
 
 // Waits for one key without echo. Only when stdin is a terminal is a key
 // read (in raw mode, restored afterwards, also when a signal ends the

@@ -36,7 +36,10 @@ constexpr int kAnswersBeforeBuild = 6;
 // blanks; the rest of the line is discarded. At end of input the answer is
 // empty, and the prompt's line stays open (no Enter ended it).
 std::string readAnswer() {
-  const platform::LineRead line = platform::readLine(kAnswerLength);
+  // A carriage return ends the answer as a line feed does; the rest of the
+  // line up to its line feed is read with it.
+  const platform::LineRead line =
+      platform::readLine(kAnswerLength, platform::CarriageReturn::EndsLine);
   if (line.gotLine) console.answerRead();
   return editText(line.text, kAnswerLength);
 }

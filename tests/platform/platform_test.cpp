@@ -25,6 +25,7 @@ struct LineCase {
   std::string input;
   std::size_t maxChars;
   std::vector<std::string> lines;  // the reads that get a line, in order
+  platform::CarriageReturn cr = platform::CarriageReturn::Dropped;
 };
 
 TEST(LineReader, ReadsLinesAsText) {
@@ -39,6 +40,8 @@ TEST(LineReader, ReadsLinesAsText) {
       {"CR without LF stays one line", "a\rb\rc\n", 79, {"abc"}},
       {"NUL and other bytes kept", std::string("a\0b\t\xC3\xA9%s\n", 9), 79,
        {std::string("a\0b\t\xC3\xA9%s", 8)}},
+      {"CR ending the text: rest of the line discarded", "abc\rdef\nnext\r\n\rx\n", 38,
+       {"abc", "next", ""}, platform::CarriageReturn::EndsLine},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -47,11 +50,11 @@ TEST(LineReader, ReadsLinesAsText) {
     ASSERT_NE(f, nullptr);
     platform::LineReader reader(f);
     for (const std::string& expected : c.lines) {
-      platform::LineRead r = reader.read(c.maxChars);
+      platform::LineRead r = reader.read(c.maxChars, c.cr);
       EXPECT_TRUE(r.gotLine);
       EXPECT_EQ(r.text, expected);
     }
-    platform::LineRead end = reader.read(c.maxChars);
+    platform::LineRead end = reader.read(c.maxChars, c.cr);
     EXPECT_FALSE(end.gotLine);
     EXPECT_EQ(end.text, "");
     EXPECT_TRUE(reader.ended());
