@@ -8,15 +8,18 @@ bool askDetailsFromCommandLine(int argc, char** argv) {
   return !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
 }
 
+namespace {
+// An answer is a terminated text: a NUL byte typed into it ends it there.
+void storeAnswer(std::string& field, const platform::LineRead& line) {
+  if (!line.text.empty()) field = line.text.substr(0, line.text.find('\0'));
+}
+}  // namespace
+
 void readAnswer(std::string& field, platform::LineReader& reader) {
-  platform::LineRead line = reader.read(kMaxAnswerLength);
-  if (!line.text.empty()) field = line.text;
+  storeAnswer(field, reader.read(kMaxAnswerLength));
 }
 
-void readAnswer(std::string& field) {
-  platform::LineRead line = platform::readLine(kMaxAnswerLength);
-  if (!line.text.empty()) field = line.text;
-}
+void readAnswer(std::string& field) { storeAnswer(field, platform::readLine(kMaxAnswerLength)); }
 
 void askRunDetails(RunDetails& details, const char* resultsFileName) {
   platform::consolePrintf("Enter the following which will be added with results to file %s\n",

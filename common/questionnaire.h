@@ -37,7 +37,8 @@ bool askDetailsFromCommandLine(int argc, char** argv);
 void askRunDetails(RunDetails& details, const char* resultsFileName);
 
 // Reads one answer line into field. A line with no characters before its
-// line end, or input that has ended, leaves the field as it was.
+// line end, or input that has ended, leaves the field as it was; a NUL byte
+// ends the answer (the field is a terminated text).
 void readAnswer(std::string& field);
 // The same from any line reader (stdin's is used by the questionnaire).
 void readAnswer(std::string& field, platform::LineReader& reader);

@@ -17,7 +17,9 @@ ResultsFile::~ResultsFile() {
 bool ResultsFile::open(const char* name) {
   error_.clear();
   do {
-    fd_ = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Read and append access, as a results file is opened: a file the user
+    // may not read is refused, not written blind.
+    fd_ = ::open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) {
     error_ = std::strerror(errno);

@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 9; ++i) {
     std::string before = fields[i];
     readAnswer(fields[i], reader);
-    std::string want = i < expected.size() && !expected[i].empty() ? expected[i] : before;
+    std::string want = i < expected.size() && !expected[i].empty()
+                           ? expected[i].substr(0, expected[i].find('\0'))
+                           : before;
     if (fields[i] != want || fields[i].size() > kMaxAnswerLength) std::abort();
   }
   for (std::size_t i = 9; i < expected.size(); ++i) {

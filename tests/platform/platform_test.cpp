@@ -80,6 +80,30 @@ TEST_F(ResultsFileTest, CreatesAndAppendsInTextModeWithoutTruncating) {
   EXPECT_EQ(testsupport::readFile(path), "line\r\n\r\nline\r\n\r\n");
 }
 
+TEST_F(ResultsFileTest, AFileTheUserMayNotReadIsRefused) {
+  // Opened for reading and appending: a write-only file is not written
+  // blind. Root may read anything, so the open is tried as another user.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const std::string path = dir_ + "/W.txt";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fclose(f);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    platform::ResultsFile r;
+    _exit(!r.open(path.c_str()) && r.error() == "Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+  EXPECT_EQ(testsupport::readFile(path), "");
+}
+
 TEST_F(ResultsFileTest, ReportsWhyItCouldNotOpenOrWrite) {
   const std::string dirPath = dir_ + "/D.txt";
   ASSERT_EQ(mkdir(dirPath.c_str(), 0755), 0);
