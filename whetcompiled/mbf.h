@@ -353,41 +353,62 @@ struct Double {
   Double wholePart() const { return Double{mbf_detail::wholePart(word)}; }
 };
 
-inline Single operator+(Single a, Single b) { return Single{mbf_detail::add(a.word, b.word)}; }
-inline Single operator-(Single a, Single b) {
-  return Single{mbf_detail::add(a.word, mbf_detail::negate(b.word))};
-}
-inline Single operator-(Single a) { return Single{mbf_detail::negate(a.word)}; }
-inline Single operator*(Single a, Single b) { return Single{mbf_detail::multiply(a.word, b.word)}; }
-inline Single operator/(Single a, Single b) { return Single{mbf_detail::divide(a.word, b.word)}; }
-inline bool operator==(Single a, Single b) { return a.word == b.word; }
-inline bool operator!=(Single a, Single b) { return a.word != b.word; }
-inline bool operator<(Single a, Single b) {
-  return mbf_detail::orderKey(a.word) < mbf_detail::orderKey(b.word);
-}
-inline bool operator<=(Single a, Single b) {
-  return mbf_detail::orderKey(a.word) <= mbf_detail::orderKey(b.word);
-}
-inline bool operator>(Single a, Single b) { return b < a; }
-inline bool operator>=(Single a, Single b) { return b <= a; }
+// The operations of both widths: each is one step of mbf_detail on the
+// value's word, rounded to its own width.
+template <class V>
+struct IsNumber : std::false_type {};
+template <>
+struct IsNumber<Single> : std::true_type {};
+template <>
+struct IsNumber<Double> : std::true_type {};
+template <class V, class R = V>
+using IfNumber = std::enable_if_t<IsNumber<V>::value, R>;
 
-inline Double operator+(Double a, Double b) { return Double{mbf_detail::add(a.word, b.word)}; }
-inline Double operator-(Double a, Double b) {
-  return Double{mbf_detail::add(a.word, mbf_detail::negate(b.word))};
+template <class V>
+inline IfNumber<V> operator+(V a, V b) {
+  return V{mbf_detail::add(a.word, b.word)};
 }
-inline Double operator-(Double a) { return Double{mbf_detail::negate(a.word)}; }
-inline Double operator*(Double a, Double b) { return Double{mbf_detail::multiply(a.word, b.word)}; }
-inline Double operator/(Double a, Double b) { return Double{mbf_detail::divide(a.word, b.word)}; }
-inline bool operator==(Double a, Double b) { return a.word == b.word; }
-inline bool operator!=(Double a, Double b) { return a.word != b.word; }
-inline bool operator<(Double a, Double b) {
+template <class V>
+inline IfNumber<V> operator-(V a, V b) {
+  return V{mbf_detail::add(a.word, mbf_detail::negate(b.word))};
+}
+template <class V>
+inline IfNumber<V> operator-(V a) {
+  return V{mbf_detail::negate(a.word)};
+}
+template <class V>
+inline IfNumber<V> operator*(V a, V b) {
+  return V{mbf_detail::multiply(a.word, b.word)};
+}
+template <class V>
+inline IfNumber<V> operator/(V a, V b) {
+  return V{mbf_detail::divide(a.word, b.word)};
+}
+// Zero is always the all-zero word, so equality is equality of words.
+template <class V>
+inline IfNumber<V, bool> operator==(V a, V b) {
+  return a.word == b.word;
+}
+template <class V>
+inline IfNumber<V, bool> operator!=(V a, V b) {
+  return a.word != b.word;
+}
+template <class V>
+inline IfNumber<V, bool> operator<(V a, V b) {
   return mbf_detail::orderKey(a.word) < mbf_detail::orderKey(b.word);
 }
-inline bool operator<=(Double a, Double b) {
+template <class V>
+inline IfNumber<V, bool> operator<=(V a, V b) {
   return mbf_detail::orderKey(a.word) <= mbf_detail::orderKey(b.word);
 }
-inline bool operator>(Double a, Double b) { return b < a; }
-inline bool operator>=(Double a, Double b) { return b <= a; }
+template <class V>
+inline IfNumber<V, bool> operator>(V a, V b) {
+  return b < a;
+}
+template <class V>
+inline IfNumber<V, bool> operator>=(V a, V b) {
+  return b <= a;
+}
 
 inline Single Single::fromHostDouble(double x) {
   std::uint64_t bits;
