@@ -14,23 +14,6 @@ namespace {
 
 using namespace mbfreference;
 
-struct Raised {
-  RuntimeError error;
-};
-[[noreturn]] void throwRaised(RuntimeError error) { throw Raised{error}; }
-
-template <class Word, class Op>
-Outcome<Word> run(Op op) {
-  Outcome<Word> out;
-  try {
-    out.word = op();
-  } catch (const Raised& r) {
-    out.error = true;
-    out.which = r.error;
-  }
-  return out;
-}
-
 template <class Word>
 bool same(const Outcome<Word>& expected, const Outcome<Word>& actual) {
   return expected.error == actual.error &&

@@ -236,4 +236,26 @@ Outcome<Word> referenceDivide(Word a, Word b) {
   return roundExact<Word>(x.negative != y.negative, x.magnitude, x.exponent2 - y.exponent2, my);
 }
 
+// ---- running the implementation with its run-time errors caught ----
+
+struct Raised {
+  RuntimeError error;
+};
+
+// Installed as the run-time error handler: the error becomes an exception
+// that run() turns into an outcome.
+[[noreturn]] inline void throwRaised(RuntimeError error) { throw Raised{error}; }
+
+template <class Word, class Op>
+Outcome<Word> run(Op op) {
+  Outcome<Word> out;
+  try {
+    out.word = op();
+  } catch (const Raised& r) {
+    out.error = true;
+    out.which = r.error;
+  }
+  return out;
+}
+
 }  // namespace mbfreference

@@ -27,14 +27,6 @@ using whetcompiled::RuntimeError;
 using whetcompiled::Single;
 using whetcompiled::Uint128;
 
-// ---- running the implementation with errors caught ----
-
-struct Raised {
-  RuntimeError error;
-};
-
-[[noreturn]] void throwRaised(RuntimeError error) { throw Raised{error}; }
-
 class WhetcompiledMbf : public ::testing::Test {
  protected:
   void SetUp() override { previous_ = whetcompiled::setRuntimeErrorHandler(throwRaised); }
@@ -43,18 +35,6 @@ class WhetcompiledMbf : public ::testing::Test {
  private:
   whetcompiled::RuntimeErrorHandler previous_ = nullptr;
 };
-
-template <class Word, class Op>
-Outcome<Word> run(Op op) {
-  Outcome<Word> out;
-  try {
-    out.word = op();
-  } catch (const Raised& r) {
-    out.error = true;
-    out.which = r.error;
-  }
-  return out;
-}
 
 template <class Word>
 std::string hex(Word w) {
