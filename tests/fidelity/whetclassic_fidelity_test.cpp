@@ -12,6 +12,7 @@
 
 #include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
+#include "whetstone/definition.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ long long lineInstructions(int line, int LOOP, const std::string& dir) {
                                         "*whetclassic::lineN" + std::to_string(line) + "*", dir);
 }
 
-struct LineWork {
-  int line;
-  int countPerLoop;         // iterations per unit of LOOP
-  double creditedPerInner;  // operations credited per iteration
-};
-
 TEST(WhetclassicFidelity, EveryLineDoesItsWorkOncePerIteration) {
   const std::string dir = testsupport::makeTempDir("whetclassic_fidelity_");
   // Small enough for line N5 to keep its work per iteration: X decays by
@@ -35,20 +30,11 @@ TEST(WhetclassicFidelity, EveryLineDoesItsWorkOncePerIteration) {
   // below pi/4, where the library's cosine needs no argument reduction.
   const int LOOP = 20;
   // Line N1 is not repeated ten times and N5 runs its full count.
-  const LineWork lines[] = {
-      {1, 12, 16},  {2, 14, 96}, {3, 345, 3}, {4, 210, 15},
-      {5, 32, 26},  {6, 899, 6}, {7, 616, 3}, {8, 93, 4},
-  };
-  for (const LineWork& l : lines) {
-    SCOPED_TRACE("N" + std::to_string(l.line));
-    const long long once = lineInstructions(l.line, LOOP, dir);
-    const long long twice = lineInstructions(l.line, 2 * LOOP, dir);
-    ASSERT_GT(once, 0);
-    const double perInner = double(twice - once) / (l.countPerLoop * LOOP);
-    RecordProperty("N" + std::to_string(l.line) + "_instructions_per_inner",
-                   std::to_string(perInner));
-    EXPECT_NEAR(double(twice) / double(once), 2.0, 0.03);
-    EXPECT_GE(perInner, l.creditedPerInner) << "instructions per iteration: " << perInner;
+  for (int line = 1; line <= 8; ++line) {
+    const whetstone::ModuleDefinition& d = whetstone::kModuleDefinitions[line - 1];
+    testsupport::expectWorkOncePerIteration(
+        "N" + std::to_string(line), lineInstructions(line, LOOP, dir),
+        lineInstructions(line, 2 * LOOP, dir), double(d.countPerScale) * LOOP, d.opsPerIteration);
   }
   testsupport::removeTree(dir);
 }

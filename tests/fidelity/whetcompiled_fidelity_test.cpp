@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "tests/fidelity/callgrind_intervals.h"
+#include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
+#include "whetstone/definition.h"
 
 namespace {
 
@@ -23,12 +25,6 @@ std::vector<long long> intervals(int LOOP, const std::string& dir) {
   return fidelity::countBetweenCalls(VALGRIND_PATH, WHETCOMPILED_PROBE_PATH,
                                      {std::to_string(LOOP)}, "whetcompiled::CLOCK()", dir);
 }
-
-struct ModuleWork {
-  int module;
-  int countPerLoop;         // iterations per unit of LOOP
-  double creditedPerInner;  // operations credited per iteration
-};
 
 TEST(WhetcompiledFidelity, EveryModuleDoesItsWorkOncePerIteration) {
   const std::string dir = testsupport::makeTempDir("whetcompiled_fidelity_");
@@ -40,20 +36,11 @@ TEST(WhetcompiledFidelity, EveryModuleDoesItsWorkOncePerIteration) {
   ASSERT_EQ(once.size(), 17u) << "CLOCK is not called twice per module as a function of its own";
   ASSERT_EQ(twice.size(), 17u);
   // Line N1 is not repeated ten times and N5 runs its full count.
-  const ModuleWork modules[] = {
-      {1, 12, 16},  {2, 14, 96}, {3, 345, 3}, {4, 210, 15},
-      {5, 32, 26},  {6, 899, 6}, {7, 616, 3}, {8, 93, 4},
-  };
-  for (const ModuleWork& m : modules) {
-    SCOPED_TRACE("N" + std::to_string(m.module));
-    const long long a = once[2 * m.module - 1];
-    const long long b = twice[2 * m.module - 1];
-    ASSERT_GT(a, 0);
-    const double perInner = double(b - a) / (m.countPerLoop * LOOP);
-    RecordProperty("N" + std::to_string(m.module) + "_instructions_per_inner",
-                   std::to_string(perInner));
-    EXPECT_NEAR(double(b) / double(a), 2.0, 0.03);
-    EXPECT_GE(perInner, m.creditedPerInner) << "instructions per iteration: " << perInner;
+  for (int module = 1; module <= 8; ++module) {
+    const whetstone::ModuleDefinition& d = whetstone::kModuleDefinitions[module - 1];
+    testsupport::expectWorkOncePerIteration("N" + std::to_string(module), once[2 * module - 1],
+                                            twice[2 * module - 1], double(d.countPerScale) * LOOP,
+                                            d.opsPerIteration);
   }
   testsupport::removeTree(dir);
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
+#include "whetstone/definition.h"
 
 namespace {
 
@@ -22,32 +23,18 @@ long long loopInstructions(int module, int loopScale, const std::string& dir) {
                                         "*whetform::loopN" + std::to_string(module) + "*", dir);
 }
 
-struct ModuleWork {
-  int module;
-  int countPerScale;        // loop count per unit of loopScale
-  double innerPerCount;     // inner iterations per counted iteration
-  double creditedPerInner;  // operations credited per inner iteration
-};
-
 TEST(WhetformFidelity, EveryModuleDoesItsWorkOncePerIteration) {
   const std::string dir = testsupport::makeTempDir("whetform_fidelity_");
   const int loopScale = 100;
-  const ModuleWork modules[] = {
-      {1, 12, 10, 16.0 / 10},  // credited 16 per counted iteration, which runs 10 times
-      {2, 14, 1, 96},          // one PA call: six times 16 operations
-      {3, 345, 1, 3},  {4, 210, 1, 15}, {5, 32, 1, 26},  // N5 runs its full count
-      {6, 899, 1, 6},  {7, 616, 1, 3},  {8, 93, 1, 4},
-  };
-  for (const ModuleWork& m : modules) {
-    SCOPED_TRACE("N" + std::to_string(m.module));
-    const long long once = loopInstructions(m.module, loopScale, dir);
-    const long long twice = loopInstructions(m.module, 2 * loopScale, dir);
-    ASSERT_GT(once, 0);
-    const double perInner = double(twice - once) / (m.countPerScale * loopScale * m.innerPerCount);
-    RecordProperty("N" + std::to_string(m.module) + "_instructions_per_inner",
-                   std::to_string(perInner));
-    EXPECT_NEAR(double(twice) / double(once), 2.0, 0.03);
-    EXPECT_GE(perInner, m.creditedPerInner) << "instructions per inner iteration: " << perInner;
+  for (int module = 1; module <= 8; ++module) {
+    const whetstone::ModuleDefinition& d = whetstone::kModuleDefinitions[module - 1];
+    // N1 runs its statements ten times per counted iteration; N5 runs its
+    // full count here.
+    const int repeats = module == 1 ? 10 : 1;
+    testsupport::expectWorkOncePerIteration(
+        "N" + std::to_string(module), loopInstructions(module, loopScale, dir),
+        loopInstructions(module, 2 * loopScale, dir), double(d.countPerScale) * loopScale * repeats,
+        double(d.opsPerIteration) / repeats);
   }
   testsupport::removeTree(dir);
 }

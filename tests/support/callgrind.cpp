@@ -30,4 +30,14 @@ long long countInstructions(const std::string& valgrind, const std::string& prog
   return -1;
 }
 
+void expectWorkOncePerIteration(const std::string& name, long long once, long long twice,
+                                double iterations, double credited, double tolerance) {
+  SCOPED_TRACE(name);
+  ASSERT_GT(once, 0);
+  const double perIteration = double(twice - once) / iterations;
+  ::testing::Test::RecordProperty(name + "_instructions_per_inner", std::to_string(perIteration));
+  EXPECT_NEAR(double(twice) / double(once), 2.0, tolerance);
+  EXPECT_GE(perIteration, credited) << "instructions per inner iteration: " << perIteration;
+}
+
 }  // namespace testsupport

@@ -17,4 +17,13 @@ long long countInstructions(const std::string& valgrind, const std::string& prog
                             const std::vector<std::string>& args,
                             const std::string& functionPattern, const std::string& scratchDir);
 
+// The check of a Whetstone module loop counted at n and at 2n iterations
+// (once, twice): the counts double within `tolerance` (nothing hoisted out
+// of the loop or folded across iterations), and one iteration executes at
+// least `credited` instructions, the operations the module is credited with
+// (nothing dropped). Records the instructions per iteration as
+// "<name>_instructions_per_inner".
+void expectWorkOncePerIteration(const std::string& name, long long once, long long twice,
+                                double iterations, double credited, double tolerance = 0.03);
+
 }  // namespace testsupport
