@@ -17,7 +17,6 @@ class ResultsFile {
   // Opens (creating if needed) name for appending. On failure returns false
   // and error() says why.
   bool open(const char* name);
-  bool isOpen() const { return fd_ >= 0; }
 
   // Appends the text in text mode ("\n" as CR LF) with one write(2), so a
   // record is never interleaved with another program's record appended to

@@ -1,20 +1,40 @@
 #include "platform/signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
-void install(int sig, SignalHandler handler) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
+FloatingPointTrapHandler trapHandler = nullptr;
+
+void onSigfpe(int, siginfo_t* info, void*) {
+  FloatingPointTrap cause = FloatingPointTrap::Other;
+  switch (info->si_code) {
+    case FPE_FLTINV: cause = FloatingPointTrap::InvalidOperation; break;
+    case FPE_FLTDIV: cause = FloatingPointTrap::DivisionByZero; break;
+    case FPE_FLTOVF: cause = FloatingPointTrap::Overflow; break;
+    default: break;
+  }
+  if (trapHandler) trapHandler(cause);
+  _exit(128 + SIGFPE);
 }
 }  // namespace
 
-void onBreak(SignalHandler handler) { install(SIGINT, handler); }
+void onBreak(SignalHandler handler) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
 
-void onFloatingPointTrap(SignalHandler handler) { install(SIGFPE, handler); }
+void onFloatingPointTrap(FloatingPointTrapHandler handler) {
+  trapHandler = handler;
+  struct sigaction action {};
+  action.sa_sigaction = onSigfpe;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+}
 
 }  // namespace platform

@@ -10,7 +10,15 @@ using SignalHandler = void (*)(int);
 // consoleWriteFromSignal, _exit).
 void onBreak(SignalHandler handler);
 
+// The cause of a floating-point trap, as the kernel reports it.
+enum class FloatingPointTrap { InvalidOperation, DivisionByZero, Overflow, Other };
+
+// Runs on the signal: it may only use async-signal-safe calls and should
+// end the program; if it returns, the program ends with status 128 + SIGFPE
+// (returning to the faulting instruction would trap for ever).
+using FloatingPointTrapHandler = void (*)(FloatingPointTrap);
+
 // Installs handler for SIGFPE (an unmasked floating-point exception).
-void onFloatingPointTrap(SignalHandler handler);
+void onFloatingPointTrap(FloatingPointTrapHandler handler);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/whetform_fptrap.h"
+#include "platform/signals.h"
 
 namespace whetform {
 
@@ -24,7 +24,7 @@ void floatingPointError(platform::FloatingPointTrap cause) {
 }  // namespace
 
 void enterNumericEnvironment() {
-  platform::onFloatingPointTrapCause(floatingPointError);
+  platform::onFloatingPointTrap(floatingPointError);
   platform::setX87ControlWord(kControlWord);
 }
 
