@@ -5,6 +5,7 @@
 # As root the missing packages are installed with apt-get; otherwise the
 # script says what to install and fails.
 set -euo pipefail
+. "$(dirname "$0")/packages.sh"
 
 mode=${1:-test}
 packages=(cmake make g++ nlohmann-json3-dev libcli11-dev)
@@ -12,22 +13,4 @@ if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
              clang libclang-rt-14-dev librsvg2-bin)
 fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq || true
-  apt-get install -y -qq "${missing[@]}"
-else
-  echo "Missing packages: ${missing[*]}" >&2
-  echo "Install them with: sudo apt-get install ${missing[*]}" >&2
-  exit 1
-fi
+need_packages "${packages[@]}"
