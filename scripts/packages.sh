@@ -24,7 +24,7 @@ need_packages() {
     export DEBIAN_FRONTEND=noninteractive
     # Several scripts may install at once: wait for the package lock.
     apt-get -o DPkg::Lock::Timeout=900 update -qq || true
-    apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}"
   else
     echo "Missing packages: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2
