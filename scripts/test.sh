@@ -6,7 +6,7 @@
 #   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
 "$top/scripts/setup.sh" test
 
 echo "== optimised build and tests"
