@@ -18,13 +18,7 @@ namespace testsupport {
 
 PtySession::PtySession(const std::string& program, const std::vector<std::string>& args,
                        const std::string& fakeTime, const std::string& workDir) {
-  std::vector<std::string> env = childEnvironment(fakeTime, {});
-  std::vector<char*> argv, envp;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
+  const ChildCommand command = childCommand(program, args, fakeTime);
 
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
@@ -40,8 +34,7 @@ PtySession::PtySession(const std::string& program, const std::vector<std::string
     if (slave > 2) close(slave);
     close(master_);
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    execChild(command);
   }
   close(slave);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -1,5 +1,7 @@
 #include "tests/support/run_program.h"
 
+#include "launcher_config.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -68,30 +70,57 @@ void removeTree(const std::string& path) {
   }
 }
 
-std::vector<std::string> childEnvironment(const std::string& fakeTime,
-                                          const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> env;
+const Launcher& buildLauncher() {
+  static const Launcher launcher{TEST_LAUNCHER, TEST_LAUNCHER_ENV_OPTION};
+  return launcher;
+}
+
+bool throughLauncher() { return !buildLauncher().prefix.empty(); }
+
+ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& fakeTime, const std::vector<std::string>& extraEnv) {
+  const Launcher& launcher = buildLauncher();
+  ChildCommand c;
+  c.argv = launcher.prefix;
   for (char** e = environ; *e; ++e) {
     std::string v(*e);
     if (v.rfind("FAKETIME", 0) == 0 || v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("TZ=", 0) == 0 ||
         v.rfind("ASAN_OPTIONS=", 0) == 0)
       continue;
-    env.push_back(v);
+    c.env.push_back(v);
   }
-  env.push_back("TZ=UTC");
+  c.env.push_back("TZ=UTC");
   if (!fakeTime.empty()) {
-    env.push_back(std::string("LD_PRELOAD=") + FAKETIME_LIBRARY);
-    env.push_back("FAKETIME=" + fakeTime);
-    env.push_back("FAKETIME_NO_CACHE=1");
+    const std::string preload = std::string("LD_PRELOAD=") + FAKETIME_LIBRARY;
+    if (launcher.envOption.empty()) {
+      c.env.push_back(preload);
+    } else {
+      c.argv.push_back(launcher.envOption);
+      c.argv.push_back(preload);
+    }
+    c.env.push_back("FAKETIME=" + fakeTime);
+    c.env.push_back("FAKETIME_NO_CACHE=1");
     // A sanitized program would refuse to start with another library
     // preloaded ahead of its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan && *asan ? ":" : "") +
-                  (asan ? asan : ""));
+    c.env.push_back(std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan && *asan ? ":" : "") +
+                    (asan ? asan : ""));
     removeStaleFaketimeSegments();
   }
-  for (const std::string& e : extraEnv) env.push_back(e);
-  return env;
+  for (const std::string& e : extraEnv) c.env.push_back(e);
+  c.argv.push_back(program);
+  c.argv.insert(c.argv.end(), args.begin(), args.end());
+  return c;
+}
+
+void execChild(const ChildCommand& command) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : command.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : command.env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execve(argv[0], argv.data(), envp.data());
+  _exit(127);
 }
 
 RunResult runProgram(const std::string& program, const RunOptions& options) {
@@ -103,14 +132,8 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     std::ofstream in(inPath, std::ios::binary);
     in << options.stdinText;
   }
-  std::vector<std::string> env = childEnvironment(options.fakeTime, options.extraEnv);
-
-  std::vector<char*> argv, envp;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
+  const ChildCommand command =
+      childCommand(program, options.args, options.fakeTime, options.extraEnv);
 
   int pipeFds[2] = {-1, -1};
   if (options.stdinMode == StdinMode::Pipe && pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -145,8 +168,7 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     close(out);
     close(err);
     setsid();  // no controlling terminal: the programs see no keyboard
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    execChild(command);
   }
 
   if (options.stdinMode == StdinMode::Pipe) {

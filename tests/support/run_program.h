@@ -44,10 +44,36 @@ RunResult runProgram(const std::string& program, const RunOptions& options);
 std::string makeTempDir(const std::string& prefix);
 void removeTree(const std::string& path);
 
-// The environment of a child: the caller's, with TZ=UTC and, for a
-// non-empty fakeTime, libfaketime preloaded with that schedule.
-std::vector<std::string> childEnvironment(const std::string& fakeTime,
-                                          const std::vector<std::string>& extraEnv);
+// How the tests start a program of this build. A native build runs it
+// directly. A cross build puts a launcher in front of it (an emulator such
+// as qemu-aarch64, or wine), set when the build is configured. libfaketime
+// must be preloaded into the program, not into the launcher: a launcher
+// with an environment option (qemu's -E) gets "LD_PRELOAD=..." through that
+// option on its command line, any other launcher in its environment.
+struct Launcher {
+  std::vector<std::string> prefix;  // empty: the program runs directly
+  std::string envOption;
+};
+const Launcher& buildLauncher();
+// Whether the programs run under a launcher (tests that need the real
+// machine, such as instruction counts, skip then).
+bool throughLauncher();
+
+// What a child process executes: argv[0] is the file handed to execve.
+struct ChildCommand {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+// The command that runs program with args: through the build's launcher,
+// with the caller's environment plus TZ=UTC and extraEnv ("NAME=value")
+// and, for a non-empty fakeTime, libfaketime preloaded with that schedule.
+ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& fakeTime,
+                          const std::vector<std::string>& extraEnv = {});
+
+// In a forked child: executes the command; exits with 127 if that fails.
+[[noreturn]] void execChild(const ChildCommand& command);
 
 // libfaketime leaves a shared-memory segment and a semaphore per process in
 // /dev/shm when a process is killed; a later process that gets the same PID

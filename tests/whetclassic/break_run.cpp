@@ -54,13 +54,8 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
 
   const std::string scratch = testsupport::makeTempDir("whetclassic_break_");
   const std::string errPath = scratch + "/stderr";
-  std::vector<std::string> env = testsupport::childEnvironment(fakeTime, {});
-  std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
+  const testsupport::ChildCommand command = testsupport::childCommand(program, {}, fakeTime);
 
-  testsupport::removeStaleFaketimeSegments();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -71,8 +66,7 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
     dup2(fds[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     setsid();
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    testsupport::execChild(command);
   }
   close(fds[1]);
 

@@ -509,11 +509,7 @@ TEST(WhetformResultsFile, RunKilledDuringTheFormAddsNothing) {
 
   int toChild[2];
   ASSERT_EQ(pipe(toChild), 0);
-  std::vector<std::string> env = testsupport::childEnvironment(kHalfSecond, {});
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
-  testsupport::removeStaleFaketimeSegments();
+  const testsupport::ChildCommand command = testsupport::childCommand(WHETFORM_PATH, {}, kHalfSecond);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -524,9 +520,7 @@ TEST(WhetformResultsFile, RunKilledDuringTheFormAddsNothing) {
     dup2(out, STDOUT_FILENO);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
     setsid();
-    char* argv[] = {const_cast<char*>(WHETFORM_PATH), nullptr};
-    execve(WHETFORM_PATH, argv, envp.data());
-    _exit(127);
+    testsupport::execChild(command);
   }
   close(toChild[0]);
   const std::string answers = "Acme\nIntel\n";
