@@ -1,11 +1,9 @@
 #include "platform/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+
+#include "platform/text_chunks.h"
 
 namespace platform {
 
@@ -38,31 +36,22 @@ std::string vformat(const char* fmt, va_list args) {
   out.resize(static_cast<size_t>(n));
   return out;
 }
+}  // namespace
 
-void writeAllFromSignal(int fd, const char* text) {
-  // Translate in small chunks on the stack: no allocation, no stdio.
+void writeTextModeInChunks(const char* text, void (*sink)(const char* bytes, std::size_t count)) {
+  // Translated in small pieces on the stack: no allocation, no stdio.
   char buffer[256];
-  size_t used = 0;
-  auto flush = [&] {
-    size_t done = 0;
-    while (done < used) {
-      ssize_t w = ::write(fd, buffer + done, used - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        break;
-      }
-      done += static_cast<size_t>(w);
-    }
-    used = 0;
-  };
+  std::size_t used = 0;
   for (const char* p = text; *p; ++p) {
-    if (used + 2 > sizeof buffer) flush();
+    if (used + 2 > sizeof buffer) {
+      sink(buffer, used);
+      used = 0;
+    }
     if (*p == '\n') buffer[used++] = '\r';
     buffer[used++] = *p;
   }
-  flush();
+  if (used > 0) sink(buffer, used);
 }
-}  // namespace
 
 std::string format(const char* fmt, ...) {
   va_list args;
@@ -80,30 +69,9 @@ void consolePrintf(const char* fmt, ...) {
   consoleWrite(out);
 }
 
-void errorWrite(const char* text) { writeAllFromSignal(STDERR_FILENO, text); }
-
-void consoleWriteFromSignal(const char* text) { writeAllFromSignal(STDOUT_FILENO, text); }
-
-}  // namespace platform
-
-#include <fcntl.h>
-
-namespace platform {
-
-void ensureStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) {
-      dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
-
 namespace {
-// Before main: a program started with a standard descriptor closed would
-// otherwise write its console text into the results file it opens.
+// Before main: see ensureStandardDescriptors. Kept here, in the file every
+// program links, so that no program can leave it out.
 struct StandardDescriptorGuard {
   StandardDescriptorGuard() { ensureStandardDescriptors(); }
 } standardDescriptorGuard;

@@ -22,8 +22,9 @@ void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Writes bytes to stdout exactly as given (no translation), flushed.
 void consoleWriteRaw(std::string_view bytes);
 
-// Writes text to stderr in text mode. Uses write(2) directly, without
-// buffering or allocation, so it may be called from a signal handler.
+// Writes text to stderr in text mode. Writes to the system's descriptor
+// (handle) directly, without buffering or allocation, so it may be called
+// from a signal handler (on Windows, a console control handler).
 void errorWrite(const char* text);
 
 // Same as errorWrite for stdout: async-signal-safe, no translation of
@@ -37,9 +38,12 @@ std::string format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 namespace platform {
 
-// Opens /dev/null on any of the standard descriptors 0, 1 and 2 that is
-// closed, so that a file the program opens later (a results file) can
-// never become its stdin, stdout or stderr. Runs at program start.
+// Runs at program start. POSIX: opens /dev/null on any of the standard
+// descriptors 0, 1 and 2 that is closed, so that a file the program opens
+// later (a results file) can never become its stdin, stdout or stderr.
+// Windows: puts the C runtime's stdin, stdout and stderr in binary mode, so
+// that the CR LF the programs write stays CR LF (text mode would make it
+// CR CR LF) and input reaches the line reader as typed.
 void ensureStandardDescriptors();
 
 }  // namespace platform

@@ -39,10 +39,14 @@ class LineReader {
 // so that the prompt is visible.
 LineRead readLine(std::size_t maxChars, CarriageReturn cr = CarriageReturn::Dropped);
 
-// Waits for one key without echo. Only when stdin is a terminal is a key
-// read (in raw mode, restored afterwards, also when a signal ends the
-// program during the wait); otherwise, and at end of input, it returns at
-// once so that a run without a keyboard never hangs.
+// Whether the answers read from stdin have reached the end of the input.
+bool standardInputEnded();
+
+// Waits for one key without echo. Only when stdin is a terminal (on
+// Windows, a console) is a key read: in raw mode, restored afterwards, also
+// when a signal ends the program during the wait (on Windows, the console's
+// own one-key read); otherwise, and at end of input, it returns at once so
+// that a run without a keyboard never hangs.
 void waitForKey();
 
 }  // namespace platform

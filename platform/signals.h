@@ -1,13 +1,15 @@
 #pragma once
-// Ctrl-Break arrives here as SIGINT; floating-point traps as SIGFPE.
+// Ctrl-Break arrives here as SIGINT; floating-point traps as SIGFPE. On
+// Windows, Ctrl-C and Ctrl-Break (console control events) act as SIGINT,
+// and floating-point exceptions (structured exceptions) as SIGFPE.
 
 namespace platform {
 
 using SignalHandler = void (*)(int);
 
 // Installs handler for SIGINT (Ctrl-Break / Ctrl-C). The handler runs on
-// the signal: it may only use async-signal-safe calls (errorWrite,
-// consoleWriteFromSignal, _exit).
+// the signal (on Windows, on the console's control thread): it may only use
+// async-signal-safe calls (errorWrite, consoleWriteFromSignal, std::_Exit).
 void onBreak(SignalHandler handler);
 
 // The cause of a floating-point trap, as the kernel reports it.

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// User plus system time of this process in seconds (getrusage).
+// User plus system time of this process in seconds (getrusage; on
+// Windows, GetProcessTimes).
 double processorSeconds();
 
 }  // namespace platform

@@ -4,8 +4,6 @@
 // with a multiplier sized for about three minutes, printing each module's
 // rate as it ends, and rates the machine in MWIPS.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -23,12 +21,12 @@ namespace {
 
 void onCtrlBreak(int) {
   writeBreakFromSignal();
-  _exit(254);
+  std::_Exit(254);
 }
 
 [[noreturn]] void stopWithoutCoprocessor() {
   platform::errorWrite("\nrun-time error 4001: numeric coprocessor not present\n");
-  _exit(1);
+  std::_Exit(1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "whetform/numeric.h"
 
-#include <unistd.h>
+#include <cstdlib>
 
 #include "platform/console.h"
 #include "platform/signals.h"
@@ -19,7 +19,7 @@ void floatingPointError(platform::FloatingPointTrap cause) {
   platform::errorWrite("Floating-point error: ");
   platform::errorWrite(what);
   platform::errorWrite(" - Program terminated.\n");
-  _exit(kFloatingPointErrorStatus);
+  std::_Exit(kFloatingPointErrorStatus);
 }
 }  // namespace
 

@@ -1,0 +1,40 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+// The time zone and its daylight-saving rules, read once at start as the C
+// runtime's tzset does. Converting with the rules is arithmetic, so each
+// reading below is one read of the system clock (GetLocalTime would look
+// the zone up again on every call).
+struct Zone {
+  TIME_ZONE_INFORMATION info{};
+  bool known = false;
+  Zone() { known = GetTimeZoneInformation(&info) != TIME_ZONE_ID_INVALID; }
+} zone;
+
+SYSTEMTIME readLocalClock() {
+  // The precise clock: GetSystemTimeAsFileTime only advances with the
+  // timer tick (about 15.6 ms), coarser than the hundredths read here.
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  SYSTEMTIME utc{}, local{};
+  FileTimeToSystemTime(&now, &utc);
+  if (!zone.known || !SystemTimeToTzSpecificLocalTime(&zone.info, &utc, &local)) local = utc;
+  return local;
+}
+}  // namespace
+
+TimeOfDay timeOfDay() {
+  const SYSTEMTIME t = readLocalClock();
+  return TimeOfDay{t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10};
+}
+
+CalendarDate calendarDate() {
+  const SYSTEMTIME t = readLocalClock();
+  return CalendarDate{t.wYear, t.wMonth, t.wDay, t.wDayOfWeek};
+}
+
+}  // namespace platform
