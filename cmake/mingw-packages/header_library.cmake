@@ -2,7 +2,16 @@
 # Their own package files point at /usr/include, which would put the build
 # machine's C library headers in front of MinGW's; here each gets an include
 # directory of its own that holds only its headers.
-function(mingw_header_library target header_dir)
+# Sets <package>_FOUND in the caller; false when the header is missing.
+macro(mingw_header_library package target header_dir header)
+  if(EXISTS /usr/include/${header_dir}/${header})
+    mingw_header_target(${target} ${header_dir})
+  else()
+    set(${package}_FOUND FALSE)
+  endif()
+endmacro()
+
+function(mingw_header_target target header_dir)
   set(root ${CMAKE_BINARY_DIR}/header-libraries/${header_dir})
   if(NOT EXISTS ${root}/${header_dir})
     file(MAKE_DIRECTORY ${root})

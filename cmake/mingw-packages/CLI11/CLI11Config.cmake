@@ -1,6 +1,2 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../header_library.cmake)
-if(NOT EXISTS /usr/include/CLI/CLI.hpp)
-  set(CLI11_FOUND FALSE)
-  return()
-endif()
-mingw_header_library(CLI11::CLI11 CLI)
+mingw_header_library(CLI11 CLI11::CLI11 CLI CLI.hpp)

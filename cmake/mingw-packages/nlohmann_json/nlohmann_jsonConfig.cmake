@@ -1,6 +1,2 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../header_library.cmake)
-if(NOT EXISTS /usr/include/nlohmann/json.hpp)
-  set(nlohmann_json_FOUND FALSE)
-  return()
-endif()
-mingw_header_library(nlohmann_json::nlohmann_json nlohmann)
+mingw_header_library(nlohmann_json nlohmann_json::nlohmann_json nlohmann json.hpp)
