@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/commands.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
 #include "benchresults/text.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::IsMember({"rating", "file"}));
   chart->add_option("--title", s.title, "the chart's title")->capture_default_str();
+  archive::Commands archiveCommands(app);
 
   try {
     app.parse(argc, argv);
@@ -153,6 +155,7 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsage;
   }
+  if (archiveCommands.chosen()) return archiveCommands.run();
   if (outputIsAnInput(s)) {
     complain("the output file " + s.output + " is one of the results files; not overwriting it");
     return kUsage;

@@ -530,6 +530,7 @@ class FileParser {
         while (cursor_.peek() && !startsRecord()) cursor_.advance();
         return;
       }
+      record.lastLine = line->number;
       cursor_.advance();
     }
     outcome_.records.push_back(std::move(record));

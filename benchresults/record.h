@@ -40,6 +40,7 @@ struct ModuleEntry {
 struct Record {
   std::string file;  // as named on the command line ("<stdin>" for -)
   long line = 0;     // line of the file where the record starts
+  long lastLine = 0;  // its last line (the archive keeps the lines between)
   Program program = Program::Whetcal;
   int month = 0;
   int year = 0;

@@ -1,0 +1,222 @@
+#include "archive/commands.h"
+
+#include <CLI/CLI.hpp>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "archive/pages.h"
+#include "archive/server.h"
+#include "archive/store.h"
+#include "benchresults/text.h"
+
+namespace archive {
+
+namespace {
+
+void complain(const std::string& message) {
+  std::string line = "benchresults: " + benchresults::displayText(message, "?") + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool readFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  return !in.bad();
+}
+
+// The first line of a token file, without its line end and blanks.
+bool readToken(const std::string& path, std::string& token) {
+  std::string text;
+  if (!readFile(path, text)) {
+    complain("cannot read the token file " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  token = text.substr(0, text.find('\n'));
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.front()))) token.erase(0, 1);
+  if (token.empty()) {
+    complain("the token file " + path + " holds no token");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Commands::Commands(CLI::App& app) {
+  serve_ = app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
+  serve_->add_option("--db", serveSettings_.db,
+                     "SQLite file (created when missing) or postgresql://... URI")
+      ->capture_default_str();
+  serve_->add_option("--listen", serveSettings_.listen, "address and port to listen on")
+      ->capture_default_str();
+  serve_->add_option("--token-file", serveSettings_.tokenFile,
+                     "uploads need the token in FILE (without it, only uploads from this machine)")
+      ->type_name("FILE");
+  serve_->add_option("--max-upload", serveSettings_.maxUpload, "largest upload in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t(1024), std::size_t(1) << 30));
+  serve_->add_option("--threads", serveSettings_.threads, "requests served at once")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
+
+  upload_ = app.add_subcommand("upload", "send results files to an archive server");
+  upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
+  upload_->add_option("FILES", uploadSettings_.files, "results files")->required()->type_name("FILE");
+  upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
+      ->type_name("FILE");
+}
+
+bool Commands::chosen() const { return serve_->parsed() || upload_->parsed(); }
+
+int Commands::run() { return serve_->parsed() ? serve(serveSettings_) : upload(uploadSettings_); }
+
+int serve(const ServeSettings& s) {
+  ServerOptions options;
+  std::size_t colon = s.listen.rfind(':');
+  try {
+    if (colon == std::string::npos) throw std::invalid_argument("no port");
+    options.host = s.listen.substr(0, colon);
+    if (options.host.size() > 1 && options.host.front() == '[' && options.host.back() == ']')
+      options.host = options.host.substr(1, options.host.size() - 2);
+    std::size_t used = 0;
+    options.port = std::stoi(s.listen.substr(colon + 1), &used);
+    if (used != s.listen.size() - colon - 1 || options.port < 0 || options.port > 65535)
+      throw std::invalid_argument("bad port");
+  } catch (const std::exception&) {
+    complain("--listen wants HOST:PORT, e.g. 127.0.0.1:8080, not " + s.listen);
+    return 1;
+  }
+  if (!s.tokenFile.empty() && !readToken(s.tokenFile, options.token)) return 1;
+  options.maxUpload = s.maxUpload;
+  options.threads = s.threads;
+  options.logRequests = !s.quiet;
+
+  // The signals that stop the server are taken by one thread of their own,
+  // so that no request is cut off half-way by a handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<Store> store;
+  try {
+    store = openStore(s.db);
+  } catch (const StoreError& e) {
+    complain(e.what());
+    return 1;
+  }
+  Server server(*store, options);
+  try {
+    server.bind();
+  } catch (const std::exception& e) {
+    complain(std::string(e.what()) + ": " + std::strerror(errno));
+    return 1;
+  }
+  bool postgres = s.db.compare(0, 8, "postgres") == 0;
+  complain("archiving into " + (postgres ? std::string("PostgreSQL") : s.db) + " (schema version " +
+           std::to_string(store->schemaVersion()) + "), listening on http://" +
+           (options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host) +
+           ":" + std::to_string(server.port()) +
+           (options.token.empty() ? "; uploads from this machine only" : "; uploads need the token"));
+  std::thread stopper([&] {
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    server.stop();
+  });
+  server.run();
+  // run() also ends when stop() came first; wake the waiting thread if it
+  // is still waiting.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  complain("stopped");
+  return 0;
+}
+
+int upload(const UploadSettings& s) {
+  // http://host[:port][/prefix]: the prefix is kept in front of the API path.
+  std::string url = s.url;
+  std::size_t scheme = url.find("://");
+  std::string prefix;
+  if (scheme != std::string::npos) {
+    std::size_t slash = url.find('/', scheme + 3);
+    if (slash != std::string::npos) {
+      prefix = url.substr(slash);
+      url = url.substr(0, slash);
+    }
+  }
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (scheme == std::string::npos ||
+      (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) ||
+      url.size() <= scheme + 3) {
+    complain("the URL must start with http:// or https:// and name a host: " + s.url);
+    return 2;
+  }
+  std::string token;
+  if (!s.tokenFile.empty() && !readToken(s.tokenFile, token)) return 1;
+
+  httplib::Client client(url);
+  client.set_connection_timeout(10, 0);
+  client.set_read_timeout(120, 0);
+  client.set_write_timeout(120, 0);
+  if (!token.empty()) client.set_bearer_token_auth(token);
+
+  bool allStored = true;
+  for (const std::string& path : s.files) {
+    std::string body;
+    if (!readFile(path, body)) {
+      complain("cannot read " + path + ": " + std::strerror(errno));
+      allStored = false;
+      continue;
+    }
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    httplib::Result result =
+        client.Post((prefix + "/api/records?file=" + urlEncode(name)).c_str(), body, "text/plain");
+    if (!result) {
+      complain("cannot send " + path + " to " + s.url + ": " + httplib::to_string(result.error()));
+      allStored = false;
+      continue;
+    }
+    nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
+    if (result->status != 200 && result->status != 422) {
+      std::string reason = answer.is_object() && answer.contains("error") && answer["error"].is_string()
+                               ? answer["error"].get<std::string>()
+                               : "status " + std::to_string(result->status);
+      complain(path + ": the server refused it: " + reason);
+      allStored = false;
+      continue;
+    }
+    auto count = [&](const char* key) {
+      return answer.is_object() && answer[key].is_array() ? answer[key].size() : 0;
+    };
+    std::string line = path + ": " + std::to_string(count("accepted")) + " accepted, " +
+                       std::to_string(count("duplicates")) + " already present, " +
+                       std::to_string(count("rejected")) + " rejected\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    if (answer.is_object() && answer["rejected"].is_array())
+      for (const auto& r : answer["rejected"]) {
+        if (!r.is_object() || !r["line"].is_number() || !r["reason"].is_string()) continue;
+        complain(path + ":" + std::to_string(r["line"].get<long>()) + ": " +
+                 r["reason"].get<std::string>());
+      }
+    if (result->status != 200 || count("rejected") != 0) allStored = false;
+  }
+  std::fflush(stdout);
+  return allStored ? 0 : 1;
+}
+
+}  // namespace archive

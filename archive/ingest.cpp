@@ -1,0 +1,76 @@
+#include "archive/ingest.h"
+
+#include <openssl/evp.h>
+
+#include <ctime>
+
+#include "benchresults/parser.h"
+
+namespace archive {
+
+std::string recordHash(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    // A CR before a line end (or the end) is the line end's, not the text's.
+    if (raw[i] == '\r') {
+      std::size_t j = i;
+      while (j < raw.size() && raw[j] == '\r') ++j;
+      if (j == raw.size() || raw[j] == '\n') {
+        i = j - 1;
+        continue;
+      }
+    }
+    text += raw[i];
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr))
+    throw StoreError("SHA-256 is not available");
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int k = 0; k < size; ++k) {
+    hex += kHex[digest[k] >> 4];
+    hex += kHex[digest[k] & 15];
+  }
+  return hex;
+}
+
+std::string utcNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+Ingested ingest(const std::string& file, std::string_view body, const std::string& source,
+                const std::string& uploaded) {
+  benchresults::ParseOutcome parsed = benchresults::parseText(file, body);
+  // Where each line starts, as the parser counts lines.
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < body.size(); ++i)
+    if (body[i] == '\n') starts.push_back(i + 1);
+  auto lineStart = [&](long line) {
+    return std::size_t(line - 1) < starts.size() ? starts[std::size_t(line - 1)] : body.size();
+  };
+  Ingested out;
+  out.problems = std::move(parsed.problems);
+  for (benchresults::Record& r : parsed.records) {
+    std::size_t begin = lineStart(r.line);
+    if (r.line == 1 && body.substr(0, 3) == "\xEF\xBB\xBF") begin = 3;
+    std::size_t end = lineStart(r.lastLine + 1);
+    NewRecord n;
+    n.raw = std::string(body.substr(begin, end - begin));
+    n.hash = recordHash(n.raw);
+    n.file = file;
+    n.source = source;
+    n.uploaded = uploaded;
+    n.record = std::move(r);
+    out.records.push_back(std::move(n));
+  }
+  return out;
+}
+
+}  // namespace archive

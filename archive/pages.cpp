@@ -1,0 +1,165 @@
+#include "archive/pages.h"
+
+#include "benchresults/fields.h"
+#include "benchresults/text.h"
+
+namespace archive {
+
+using benchresults::Record;
+
+std::string html(const std::string& text) {
+  return benchresults::xmlEscape(benchresults::displayText(text, "\xEF\xBF\xBD"));
+}
+
+std::string urlEncode(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+const char* const kStylesheet = R"(body { font-family: sans-serif; margin: 1.5em; color: #222; }
+h1 { font-size: 1.4em; }
+table { border-collapse: collapse; margin: 0.8em 0; }
+th, td { border-bottom: 1px solid #ddd; padding: 0.25em 0.7em; text-align: left; }
+td.number { text-align: right; font-variant-numeric: tabular-nums; }
+th a { color: inherit; }
+form { margin: 0.8em 0; }
+form label { margin-right: 0.8em; }
+pre { background: #f6f6f6; padding: 0.8em; overflow-x: auto; }
+nav a { margin-right: 1em; }
+img.chart { max-width: 100%; border: 1px solid #ddd; }
+p.note { color: #666; }
+)";
+
+namespace {
+
+std::string page(const std::string& title, const std::string& body) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" + html(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
+         "<body><nav><a href=\"/\">Records</a><a href=\"/compare\">Compare machines</a>"
+         "<a href=\"/api/records\">JSON</a><a href=\"/api/records.csv\">CSV</a></nav>\n" +
+         body + "</body></html>\n";
+}
+
+std::string option(const std::string& value, const std::string& shown, bool selected) {
+  return "<option value=\"" + html(value) + "\"" + (selected ? " selected" : "") + ">" +
+         html(shown) + "</option>";
+}
+
+const char* sortName(SortKey key) {
+  switch (key) {
+    case SortKey::Rating: return "rating";
+    case SortKey::Date: return "date";
+    default: return "file";
+  }
+}
+
+std::string rating(const Record& r) {
+  const benchresults::Number& n = r.rating();
+  return n.present ? n.text + " " + r.ratingUnit() : std::string("-");
+}
+
+}  // namespace
+
+std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
+                        bool more, long long total) {
+  const Query& q = request.query;
+  std::string program = q.program ? programName(*q.program) : "";
+  std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" + std::to_string(total) +
+                     " records in the archive.</p>\n";
+  body += "<form method=\"get\" action=\"/\"><label>Program <select name=\"program\">" +
+          option("", "all", program.empty());
+  for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);
+  body += "</select></label><label>Field <select name=\"field\">";
+  for (const std::string& f : matchFields()) body += option(f, f, request.matchField == f);
+  body += "</select></label><label>contains <input name=\"text\" value=\"" +
+          html(request.matchText) + "\"></label><label>Sort <select name=\"sort\">";
+  for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
+    body += option(sortName(k), sortName(k), q.sort == k);
+  body += std::string("</select></label><label><input type=\"checkbox\" name=\"reverse\" value=\"1\"") +
+          (q.reverse ? " checked" : "") + "> reversed</label><button>Show</button></form>\n";
+
+  // Column headings sort by their column; the rest of the selection stays.
+  std::string base = request.queryString;
+  auto sortLink = [&](const char* key, const char* shown) {
+    bool current = std::string(sortName(q.sort)) == key;
+    std::string href = "/?" + base + (base.empty() ? "" : "&") + "sort=" + key +
+                       (current && !q.reverse ? "&reverse=1" : "");
+    return std::string("<a href=\"") + html(href) + "\">" + shown + "</a>";
+  };
+  body += "<table><thead><tr><th>Machine</th><th>CPU</th><th>Clock MHz</th><th>" +
+          sortLink("file", "Program") + "</th><th>" + sortLink("rating", "Rating") + "</th><th>" +
+          sortLink("date", "Date") + "</th></tr></thead><tbody>\n";
+  for (const StoredRecord& s : records) {
+    const Record& r = s.record;
+    std::string link = "/records/" + std::to_string(s.id);
+    body += "<tr><td><a href=\"" + link + "\">" + html(r.pcModel.empty() ? "(unnamed)" : r.pcModel) +
+            "</a></td><td>" + html(r.cpu) + "</td><td>" + html(r.clockMhz) + "</td><td>" +
+            programName(r.program) + "</td><td class=\"number\">" + html(rating(r)) + "</td><td>" +
+            std::to_string(r.month) + "/" + std::to_string(r.year) + "</td></tr>\n";
+  }
+  body += "</tbody></table>\n<p>";
+  auto pageLink = [&](long long offset, const char* shown) {
+    std::string href = "/?" + base + (base.empty() ? "" : "&") + "sort=" + sortName(q.sort) +
+                       (q.reverse ? "&reverse=1" : "") + "&offset=" + std::to_string(offset);
+    return std::string("<a href=\"") + html(href) + "\">" + shown + "</a> ";
+  };
+  if (q.offset > 0) body += pageLink(q.offset > q.limit ? q.offset - q.limit : 0, "Previous page");
+  if (more) body += pageLink(q.offset + q.limit, "Next page");
+  body += "</p>\n";
+  if (!records.empty()) {
+    std::string chart = "/chart.svg?" + base + (base.empty() ? "" : "&") + "sort=" +
+                        sortName(q.sort) + (q.reverse ? "&reverse=1" : "") +
+                        "&offset=" + std::to_string(q.offset) + "&limit=" + std::to_string(q.limit);
+    body += "<h2>Chart of these records</h2>\n<img class=\"chart\" src=\"" + html(chart) +
+            "\" alt=\"chart of the records above\">\n";
+  }
+  return page("Benchmark results", body);
+}
+
+std::string recordPage(const StoredRecord& s) {
+  const Record& r = s.record;
+  std::string title = (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) +
+                      " - " + programName(r.program);
+  std::string body = "<h1>" + html(title) + "</h1>\n<table>";
+  auto row = [&](const std::string& name, const std::string& value) {
+    body += "<tr><th>" + html(name) + "</th><td>" + html(value) + "</td></tr>\n";
+  };
+  row("program", programName(r.program));
+  row("month", std::to_string(r.month) + "/" + std::to_string(r.year));
+  for (const benchresults::DetailField& f : benchresults::kDetailFields) row(f.name, r.*f.member);
+  row("rating", rating(r));
+  row("file", r.file + ":" + std::to_string(r.line));
+  row("uploaded", s.uploaded);
+  row("hash", s.hash);
+  // The raw text line by line, so that its line ends stay line ends.
+  std::string raw;
+  for (std::size_t begin = 0; begin < s.raw.size();) {
+    std::size_t end = s.raw.find('\n', begin);
+    if (end == std::string::npos) end = s.raw.size();
+    std::string line = s.raw.substr(begin, end - begin);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    raw += html(line) + "\n";
+    begin = end + 1;
+  }
+  body += "</table>\n<h2>As filed</h2>\n<pre>" + raw + "</pre>\n";
+  return page(title, body);
+}
+
+std::string errorPage(int status, const std::string& message) {
+  return page("Error " + std::to_string(status),
+              "<h1>Error " + std::to_string(status) + "</h1>\n<p>" + html(message) + "</p>\n");
+}
+
+}  // namespace archive

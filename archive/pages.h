@@ -1,0 +1,34 @@
+#pragma once
+// The archive's web pages, rendered on the server: they need no script
+// (the Content-Security-Policy forbids any), and every text that came
+// from an upload is escaped, so that no answer can become markup.
+
+#include <string>
+#include <vector>
+
+#include "archive/store.h"
+
+namespace archive {
+
+// The selection a page shows, as the query string that asked for it.
+struct PageRequest {
+  Query query;
+  std::string queryString;      // without the page's offset, already encoded
+  std::string matchField;       // the form's field and text, to show them again
+  std::string matchText;
+};
+
+std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
+                        bool more, long long total);
+std::string recordPage(const StoredRecord& record);
+std::string errorPage(int status, const std::string& message);
+extern const char* const kStylesheet;
+
+// Text for HTML: control characters and invalid bytes shown as U+FFFD,
+// then &, <, >, " and ' escaped.
+std::string html(const std::string& text);
+
+// One value of a query string, percent-encoded.
+std::string urlEncode(const std::string& text);
+
+}  // namespace archive

@@ -1,0 +1,214 @@
+#include "archive/schema.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "benchresults/fields.h"
+#include "benchresults/parser.h"
+#include "benchresults/text.h"
+
+namespace archive {
+
+using benchresults::Number;
+using benchresults::Record;
+
+namespace {
+
+// Column names of the answer fields: the JSON names, but "from" is an SQL
+// keyword.
+std::string columnOf(const std::string& field) { return field == "from" ? "from_place" : field; }
+
+// Text that both databases can hold and search: valid UTF-8, no NUL.
+std::string storableText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    // displayText keeps valid UTF-8 and marks the rest; here only invalid
+    // bytes and NUL are replaced, other control characters stay data.
+    std::size_t end = i;
+    while (end < text.size() && text[end] != '\0' && static_cast<unsigned char>(text[end]) < 0x80)
+      ++end;
+    out.append(text, i, end - i);
+    if (end == text.size()) break;
+    i = end;
+    if (text[i] == '\0') {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    std::size_t run = i;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x80) ++run;
+    out += benchresults::displayText(std::string_view(text).substr(i, run - i), "\xEF\xBF\xBD");
+    i = run;
+  }
+  return out;
+}
+
+Value number(const Number& n) { return n.finite() ? Value::of(n.value) : Value::null(); }
+
+// Records without a usable rating sort after every rated one.
+double ratingOrder(const Record& r) { return r.rating().finite() ? r.rating().value : -1.0; }
+
+std::string modulesJson(const Record& r) {
+  nlohmann::ordered_json modules = nlohmann::ordered_json::array();
+  for (const benchresults::ModuleEntry& m : r.modules) {
+    auto n = [](const Number& x) {
+      return x.finite() ? nlohmann::ordered_json(x.value) : nlohmann::ordered_json(nullptr);
+    };
+    modules.push_back({{"label", storableText(m.label)},
+                       {"result", n(m.result)},
+                       {m.ratedInMflops ? "mflops" : "mops", n(m.rate)},
+                       {"seconds", n(m.seconds)}});
+  }
+  return modules.dump();
+}
+
+}  // namespace
+
+const std::vector<std::string>& matchFields() {
+  static const std::vector<std::string> fields = [] {
+    std::vector<std::string> names;
+    for (const benchresults::DetailField& f : benchresults::kDetailFields) names.push_back(f.name);
+    return names;
+  }();
+  return fields;
+}
+
+const std::vector<std::string>& recordColumns() {
+  static const std::vector<std::string> columns = [] {
+    std::vector<std::string> c = {"hash", "program", "month", "year", "year_month"};
+    for (const std::string& f : matchFields()) c.push_back(columnOf(f));
+    for (const char* name : {"rating", "rating_order", "mwips", "seconds", "modules",
+                             "check_ok", "check_value", "microseconds", "dhrystones_per_second",
+                             "vax_mips", "file", "line", "source", "uploaded", "raw"})
+      c.push_back(name);
+    return c;
+  }();
+  return columns;
+}
+
+std::vector<Value> recordValues(const NewRecord& n) {
+  const Record& r = n.record;
+  bool whet = r.isWhetstone();
+  std::vector<Value> v = {Value::of(n.hash), Value::of(std::string(programName(r.program))),
+                          Value::of((long long)r.month), Value::of((long long)r.year),
+                          Value::of((long long)r.year * 100 + r.month)};
+  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+    v.push_back(Value::of(storableText(r.*f.member)));
+  v.push_back(number(r.rating()));
+  v.push_back(Value::of(ratingOrder(r)));
+  v.push_back(whet ? number(r.mwips) : Value::null());
+  v.push_back(whet ? number(r.seconds) : Value::null());
+  v.push_back(whet ? Value::of(modulesJson(r)) : Value::null());
+  v.push_back(whet ? Value::null() : Value::of((long long)r.checkOk));
+  v.push_back(whet ? Value::null() : Value::of(r.checkValue));
+  v.push_back(whet ? Value::null() : number(r.microseconds));
+  v.push_back(whet ? Value::null() : number(r.dhrystonesPerSecond));
+  v.push_back(whet ? Value::null() : number(r.vaxMips));
+  v.push_back(Value::of(storableText(n.file)));
+  v.push_back(Value::of((long long)r.line));
+  v.push_back(Value::of(storableText(n.source)));
+  v.push_back(Value::of(n.uploaded));
+  v.push_back(Value::blob(n.raw));
+  return v;
+}
+
+std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
+  std::string I = t.integer, R = t.real;
+  std::string records =
+      std::string("CREATE TABLE records (id ") + t.id +
+      ", hash TEXT NOT NULL UNIQUE, program TEXT NOT NULL, month " + I + " NOT NULL, year " + I +
+      " NOT NULL, year_month " + I +
+      " NOT NULL, pc_model TEXT NOT NULL, cpu TEXT NOT NULL, clock_mhz TEXT NOT NULL, cache TEXT "
+      "NOT NULL, hw_options TEXT NOT NULL, os_dos TEXT NOT NULL, compiler TEXT NOT NULL, options "
+      "TEXT NOT NULL, run_by TEXT NOT NULL, from_place TEXT NOT NULL, email TEXT NOT NULL, "
+      "rating " + R + ", rating_order " + R + " NOT NULL, mwips " + R + ", seconds " + R +
+      ", modules TEXT, check_ok " + I + ", check_value " + I + ", microseconds " + R +
+      ", dhrystones_per_second " + R + ", vax_mips " + R + ", file TEXT NOT NULL, line " + I +
+      " NOT NULL, source TEXT NOT NULL, uploaded TEXT NOT NULL, raw " + t.bytes + " NOT NULL)";
+  return {{
+      records,
+      // One index per order, with and without the program filter.
+      "CREATE INDEX records_rating ON records (rating_order, id)",
+      "CREATE INDEX records_program_rating ON records (program, rating_order, id)",
+      "CREATE INDEX records_date ON records (year_month, id)",
+      "CREATE INDEX records_program_date ON records (program, year_month, id)",
+      "CREATE INDEX records_file ON records (file, line, id)",
+      "CREATE INDEX records_program_file ON records (program, file, line, id)",
+  }};
+}
+
+const char* const kSelectColumns = "id, file, line, raw, hash, source, uploaded";
+
+std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params) {
+  std::string where;
+  auto condition = [&](const std::string& text) {
+    where += where.empty() ? " WHERE " : " AND ";
+    where += text;
+  };
+  auto param = [&](Value v) {
+    params.push_back(std::move(v));
+    return dialect.placeholder(int(params.size()));
+  };
+  if (query.program) condition("program = " + param(Value::of(std::string(programName(*query.program)))));
+  for (const auto& [field, text] : query.matches) {
+    const std::vector<std::string>& fields = matchFields();
+    if (std::find(fields.begin(), fields.end(), field) == fields.end())
+      throw std::invalid_argument("no answer field is called " + field);
+    std::string lower;
+    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    condition(std::string(dialect.substring) + "(lower(" + columnOf(field) + "), " +
+              param(Value::of(storableText(lower))) + ") > 0");
+  }
+  // Every order ends with the id, so that pages never overlap; the indexes
+  // hold the same columns, so reading a page walks an index in either
+  // direction.
+  const char* forward = "rating_order DESC, id DESC";
+  const char* backward = "rating_order ASC, id ASC";
+  if (query.sort == SortKey::Date) {
+    forward = "year_month DESC, id DESC";
+    backward = "year_month ASC, id ASC";
+  } else if (query.sort == SortKey::File) {
+    forward = "file ASC, line ASC, id ASC";
+    backward = "file DESC, line DESC, id DESC";
+  }
+  std::string sql = std::string("SELECT ") + kSelectColumns + " FROM records" + where +
+                    " ORDER BY " + (query.reverse ? backward : forward);
+  sql += " LIMIT " + param(Value::of(query.limit));
+  sql += " OFFSET " + param(Value::of(query.offset));
+  return sql;
+}
+
+StoredRecord rowToRecord(long long id, const std::string& file, long long line,
+                         const std::string& raw, std::string hash, std::string source,
+                         std::string uploaded) {
+  StoredRecord s;
+  s.id = id;
+  s.raw = raw;
+  s.hash = std::move(hash);
+  s.source = std::move(source);
+  s.uploaded = std::move(uploaded);
+  benchresults::ParseOutcome parsed = benchresults::parseText(file, raw);
+  if (!parsed.records.empty()) s.record = std::move(parsed.records.front());
+  s.record.file = file;
+  long span = s.record.lastLine - s.record.line;
+  s.record.line = long(line);
+  s.record.lastLine = long(line) + span;
+  return s;
+}
+
+}  // namespace archive
+
+namespace archive {
+
+std::unique_ptr<Store> openStore(const std::string& location) {
+  for (const char* scheme : {"postgresql://", "postgres://"})
+    if (location.compare(0, std::strlen(scheme), scheme) == 0) return openPostgresStore(location);
+  return openSqliteStore(location);
+}
+
+}  // namespace archive

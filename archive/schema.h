@@ -1,0 +1,66 @@
+#pragma once
+// What the two stores share: the columns a record is stored in, the SQL of
+// a selection (with the placeholders and functions of each dialect) and
+// the reading back of a stored row. Only values that the program itself
+// produced ever become SQL text; everything from outside is a parameter.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/store.h"
+
+namespace archive {
+
+// A parameter or column value.
+struct Value {
+  enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+  long long integer = 0;
+  double real = 0;
+  std::string text;  // Text and Blob
+
+  static Value null() { return {}; }
+  static Value of(long long v) { Value x; x.kind = Integer; x.integer = v; return x; }
+  static Value of(double v) { Value x; x.kind = Real; x.real = v; return x; }
+  static Value of(std::string v) { Value x; x.kind = Text; x.text = std::move(v); return x; }
+  static Value blob(std::string v) { Value x; x.kind = Blob; x.text = std::move(v); return x; }
+};
+
+// The stored columns in insert order, and their values for a record.
+// Text columns hold valid UTF-8 without NUL (both databases search them);
+// the raw text keeps the bytes as uploaded.
+const std::vector<std::string>& recordColumns();
+std::vector<Value> recordValues(const NewRecord& r);
+
+// The column types of a dialect, and the schema's migrations in it:
+// migrations(types)[k] takes a database from version k to k + 1. A
+// released step is never changed; a new schema adds a step.
+struct SqlTypes {
+  const char* id;       // an integer key that numbers new rows
+  const char* integer;  // 64 bits
+  const char* real;     // IEEE double
+  const char* bytes;
+};
+std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
+
+// The columns a select reads, in the order rowToRecord expects them.
+extern const char* const kSelectColumns;
+
+// The differences between the two SQL dialects that a selection meets.
+struct Dialect {
+  std::function<std::string(int)> placeholder;  // 1-based
+  const char* substring;  // f(haystack, needle) > 0 when needle is in haystack
+};
+
+// "SELECT ... FROM records WHERE ... ORDER BY ... LIMIT ... OFFSET ..."
+// with its parameters. Throws std::invalid_argument for a field that
+// cannot be matched.
+std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params);
+
+// A stored row, its columns as kSelectColumns names them (the raw text as
+// bytes): the record read again from its raw text.
+StoredRecord rowToRecord(long long id, const std::string& file, long long line,
+                         const std::string& raw, std::string hash, std::string source,
+                         std::string uploaded);
+
+}  // namespace archive

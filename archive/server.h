@@ -1,0 +1,46 @@
+#pragma once
+// The archive's HTTP server: the JSON and CSV API, the upload, and the web
+// pages, over one Store. Reading is open to everyone; uploading needs the
+// token when one is set, and otherwise comes from loopback only.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "archive/store.h"
+
+namespace archive {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8080;  // 0: any free port (see Server::port)
+  std::string token;  // empty: uploads from loopback only
+  std::size_t maxUpload = 4 << 20;
+  int threads = 8;
+  // A client that sends nothing for this long is dropped, and an upload
+  // body must arrive within bodySeconds.
+  int idleSeconds = 5;
+  int bodySeconds = 60;
+  bool logRequests = false;  // one line per request on stderr
+};
+
+class Server {
+ public:
+  Server(Store& store, ServerOptions options);
+  ~Server();
+  // Binds the listening socket; throws std::runtime_error when it cannot.
+  void bind();
+  int port() const;
+  // Serves until stop() (from any thread, or a signal handler's thread).
+  void run();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// True for 127.0.0.0/8, ::1 and IPv4-mapped loopback addresses.
+bool isLoopback(const std::string& address);
+
+}  // namespace archive

@@ -1,0 +1,263 @@
+// The SQLite store: one database file in WAL mode with synchronous commits,
+// so that an upload that was answered survives a crash of the server or of
+// the machine. Each thread of the server takes a connection of its own
+// from a small pool; SQLite lets one writer at a time commit and the
+// busy timeout queues the others.
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "archive/schema.h"
+
+namespace archive {
+namespace {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+      throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db));
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void bind(const std::vector<Value>& values) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const Value& v = values[k];
+      int i = int(k + 1), rc = SQLITE_OK;
+      switch (v.kind) {
+        case Value::Null: rc = sqlite3_bind_null(stmt_, i); break;
+        case Value::Integer: rc = sqlite3_bind_int64(stmt_, i, v.integer); break;
+        case Value::Real: rc = sqlite3_bind_double(stmt_, i, v.real); break;
+        case Value::Text:
+          rc = sqlite3_bind_text(stmt_, i, v.text.data(), int(v.text.size()), SQLITE_TRANSIENT);
+          break;
+        case Value::Blob:
+          rc = sqlite3_bind_blob(stmt_, i, v.text.data(), int(v.text.size()), SQLITE_TRANSIENT);
+          break;
+      }
+      if (rc != SQLITE_OK) fail();
+    }
+  }
+  // True while there is a row.
+  bool step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) fail();
+    return false;
+  }
+  long long integer(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) {
+    const void* data = sqlite3_column_blob(stmt_, column);
+    int size = sqlite3_column_bytes(stmt_, column);
+    return data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
+  }
+  bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+ private:
+  [[noreturn]] void fail() { throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Connection {
+ public:
+  explicit Connection(const std::string& path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      throw StoreError("cannot open " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 30000);
+    // WAL lets readers go on while an upload commits; FULL syncs the log
+    // at every commit, which is what makes an answered upload durable.
+    exec("PRAGMA journal_mode = WAL");
+    exec("PRAGMA synchronous = FULL");
+  }
+  ~Connection() {
+    insert_.reset();
+    findHash_.reset();
+    sqlite3_close(db_);
+  }
+
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      throw StoreError("SQLite: " + message);
+    }
+  }
+  sqlite3* handle() { return db_; }
+
+  // The statements of an upload, prepared once per connection.
+  Statement& insert() {
+    if (!insert_) {
+      std::string columns, marks;
+      for (const std::string& c : recordColumns()) {
+        columns += (columns.empty() ? "" : ", ") + c;
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      insert_ = std::make_unique<Statement>(
+          db_, "INSERT INTO records (" + columns + ") VALUES (" + marks +
+                   ") ON CONFLICT (hash) DO NOTHING RETURNING id");
+    }
+    return *insert_;
+  }
+  Statement& findHash() {
+    if (!findHash_) findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
+    return *findHash_;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statement> insert_, findHash_;
+};
+
+class SqliteStore : public Store {
+ public:
+  explicit SqliteStore(const std::string& path) : path_(path) {
+    Lease lease(*this);
+    migrate(*lease);
+  }
+
+  std::vector<Stored> add(const std::vector<NewRecord>& records) override {
+    Lease lease(*this);
+    Connection& c = *lease;
+    // IMMEDIATE takes the write lock at once: two uploads never both read
+    // and then fail to upgrade.
+    c.exec("BEGIN IMMEDIATE");
+    try {
+      std::vector<Stored> stored;
+      for (const NewRecord& r : records) {
+        Statement& insert = c.insert();
+        insert.bind(recordValues(r));
+        if (insert.step()) {
+          stored.push_back({insert.integer(0), true});
+          while (insert.step()) {
+          }
+          continue;
+        }
+        Statement& find = c.findHash();
+        find.bind({Value::of(r.hash)});
+        if (!find.step()) throw StoreError("SQLite: a record was neither added nor found");
+        stored.push_back({find.integer(0), false});
+        while (find.step()) {
+        }
+      }
+      c.exec("COMMIT");
+      return stored;
+    } catch (...) {
+      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  std::vector<StoredRecord> select(const Query& query) override {
+    std::vector<Value> params;
+    Dialect dialect{[](int) { return std::string("?"); }, "instr"};
+    std::string sql = selectSql(query, dialect, params);
+    Lease lease(*this);
+    Statement s(lease->handle(), sql);
+    s.bind(params);
+    std::vector<StoredRecord> rows;
+    while (s.step()) rows.push_back(row(s));
+    return rows;
+  }
+
+  std::optional<StoredRecord> find(long long id) override {
+    Lease lease(*this);
+    Statement s(lease->handle(), std::string("SELECT ") + kSelectColumns + " FROM records WHERE id = ?");
+    s.bind({Value::of(id)});
+    if (!s.step()) return std::nullopt;
+    return row(s);
+  }
+
+  long long count() override {
+    Lease lease(*this);
+    Statement s(lease->handle(), "SELECT count(*) FROM records");
+    s.bind({});
+    return s.step() ? s.integer(0) : 0;
+  }
+
+  int schemaVersion() override {
+    Lease lease(*this);
+    return version(*lease);
+  }
+
+ private:
+  // A connection of the pool for the lifetime of one call.
+  class Lease {
+   public:
+    explicit Lease(SqliteStore& store) : store_(store) {
+      {
+        std::lock_guard<std::mutex> lock(store.mutex_);
+        if (!store.idle_.empty()) {
+          connection_ = std::move(store.idle_.back());
+          store.idle_.pop_back();
+        }
+      }
+      if (!connection_) connection_ = std::make_unique<Connection>(store.path_);
+    }
+    ~Lease() {
+      std::lock_guard<std::mutex> lock(store_.mutex_);
+      store_.idle_.push_back(std::move(connection_));
+    }
+    Connection* operator->() { return connection_.get(); }
+    Connection& operator*() { return *connection_; }
+
+   private:
+    SqliteStore& store_;
+    std::unique_ptr<Connection> connection_;
+  };
+
+  static StoredRecord row(Statement& s) {
+    return rowToRecord(s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5),
+                       s.text(6));
+  }
+
+  static int version(Connection& c) {
+    Statement s(c.handle(), "SELECT max(version) FROM schema_version");
+    s.bind({});
+    return s.step() && !s.isNull(0) ? int(s.integer(0)) : 0;
+  }
+
+  static void migrate(Connection& c) {
+    c.exec("BEGIN IMMEDIATE");
+    try {
+      c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+      int from = version(c);
+      if (from > kSchemaVersion)
+        throw StoreError("the database has schema version " + std::to_string(from) +
+                         ", newer than this program's " + std::to_string(kSchemaVersion));
+      auto steps = migrations({"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
+      for (int v = from; v < kSchemaVersion; ++v)
+        for (const std::string& sql : steps[std::size_t(v)]) c.exec(sql);
+      if (from < kSchemaVersion) {
+        c.exec("DELETE FROM schema_version");
+        c.exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
+      }
+      c.exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  std::string path_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path) {
+  return std::make_unique<SqliteStore>(path);
+}
+
+}  // namespace archive
