@@ -77,6 +77,13 @@ Commands::Commands(CLI::App& app) {
   upload_->add_option("FILES", uploadSettings_.files, "results files")->required()->type_name("FILE");
   upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
       ->type_name("FILE");
+  upload_->footer(
+      "Prints per file the records accepted, already present and rejected (with their line and "
+      "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
+      "sent, was refused, or a part of it was rejected; 2 usage error.");
+  serve_->footer(
+      "Stops on SIGINT or SIGTERM. Exit status: 0 stopped by a signal; 1 the database, the address "
+      "or the token file could not be used; 2 usage error.");
 }
 
 bool Commands::chosen() const { return serve_->parsed() || upload_->parsed(); }

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#ifdef BENCHRESULTS_ARCHIVE
 #include "archive/commands.h"
+#endif
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
 #include "benchresults/text.h"
@@ -145,7 +147,9 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::IsMember({"rating", "file"}));
   chart->add_option("--title", s.title, "the chart's title")->capture_default_str();
+#ifdef BENCHRESULTS_ARCHIVE
   archive::Commands archiveCommands(app);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -155,7 +159,9 @@ int main(int argc, char** argv) {
     app.exit(e);
     return kUsage;
   }
+#ifdef BENCHRESULTS_ARCHIVE
   if (archiveCommands.chosen()) return archiveCommands.run();
+#endif
   if (outputIsAnInput(s)) {
     complain("the output file " + s.output + " is one of the results files; not overwriting it");
     return kUsage;
