@@ -12,7 +12,8 @@ using platform::format;
 namespace dhrystone {
 
 bool openResultsFile(platform::ResultsFile& file) {
-  if (openResultsLog(file, kResultsFileName)) return true;
+  // Mode "a+": read and append access.
+  if (openResultsLog(file, kResultsFileName, platform::ResultsAccess::ReadAppend)) return true;
   consoleWrite("Can not open Dhry.txt\n\n");
   consoleWrite("Press any key\n");
   // Awaited also without questions: the message must stay readable.

@@ -32,7 +32,8 @@ void printRating() {
 }
 
 void openResultsFile(platform::ResultsFile& file) {
-  if (openResultsLog(file, kResultsFileName)) return;
+  // Read and append access, as the record file has always been opened.
+  if (openResultsLog(file, kResultsFileName, platform::ResultsAccess::ReadAppend)) return;
   consoleWrite("Cannot open results file \n\n");
   consoleWrite("Press any key\n");
   platform::waitForKey();

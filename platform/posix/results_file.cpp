@@ -1,6 +1,8 @@
 #include "platform/results_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,54 +12,174 @@
 
 namespace platform {
 
-ResultsFile::~ResultsFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+namespace {
 
-bool ResultsFile::open(const char* name) {
-  error_.clear();
+std::string reason(int error) { return std::strerror(error); }
+
+// An exclusive advisory lock on the whole file, held from before the
+// length is taken until after a rollback: another program's append can
+// neither land inside this record nor be cut off by its rollback.
+bool lockFile(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end of the file, however long it grows
+  int r;
   do {
-    // Read and append access, as a results file is opened: a file the user
-    // may not read is refused, not written blind.
-    fd_ = ::open(name, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) {
-    error_ = std::strerror(errno);
-    return false;
-  }
-  return true;
+    r = fcntl(fd, F_SETLKW, &lock);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
-bool ResultsFile::appendText(std::string_view text) {
-  error_.clear();
-  if (fd_ < 0) {
-    error_ = std::strerror(EBADF);
-    return false;
-  }
-  const std::string bytes = toTextMode(text);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+// Writes all of bytes at the end of the file; false with errno on the
+// first failure (a short write is followed by one more attempt, which
+// tells why).
+bool writeAll(int fd, const std::string& bytes, std::uint64_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error_ = std::strerror(errno);
       return false;
     }
     if (n == 0) {
-      error_ = std::strerror(EIO);
+      errno = EIO;
       return false;
     }
-    done += static_cast<size_t>(n);
+    written += static_cast<std::uint64_t>(n);
   }
   return true;
 }
 
+// Flushes the file's data to storage. A file system that cannot flush
+// (EINVAL) has nothing more to do.
+bool flushed(int fd) {
+  int r;
+  do {
+    r = fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0 || errno == EINVAL;
+}
+
+}  // namespace
+
+ResultsFile::~ResultsFile() { close(); }
+
+bool ResultsFile::open(const char* name, ResultsAccess access) {
+  error_.clear();
+  // A record that would take the file past the file-size limit must fail
+  // as a write (EFBIG), reported and rolled back, not kill the program.
+  signal(SIGXFSZ, SIG_IGN);
+  const int mode = access == ResultsAccess::ReadAppend ? O_RDWR : O_WRONLY;
+  // Non-blocking only for the open: a FIFO without a reader would block it
+  // for ever. The flag is cleared again at once.
+  int fd;
+  do {
+    fd = ::open(name, mode | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int openError = errno;
+    struct stat st {};
+    // A write-only open of a FIFO without a reader fails with ENXIO; say
+    // what the name really is.
+    if (openError == ENXIO && ::stat(name, &st) == 0 && !S_ISREG(st.st_mode))
+      error_ = "not a regular file";
+    else
+      error_ = reason(openError);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    error_ = reason(errno);
+    ::close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
+    error_ = "not a regular file";
+    ::close(fd);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error_ = reason(errno);
+    ::close(fd);
+    return false;
+  }
+  handle_ = fd;
+  regular_ = S_ISREG(st.st_mode);
+  return true;
+}
+
+AppendResult ResultsFile::append(std::string_view text) {
+  AppendResult result;
+  if (handle_ < 0) {
+    result.error = reason(EBADF);
+    return result;
+  }
+  const int fd = static_cast<int>(handle_);
+  const std::string bytes = toTextMode(text);
+
+  if (!regular_) {
+    // A device has no length to restore: either it takes the whole record
+    // or the record is not saved.
+    std::uint64_t written = 0;
+    if (!writeAll(fd, bytes, written)) {
+      result.error = reason(errno);
+      return result;
+    }
+    result.saved = true;
+    return result;
+  }
+
+  if (!lockFile(fd, F_WRLCK)) {
+    result.error = reason(errno);
+    return result;
+  }
+  struct stat before {};
+  if (fstat(fd, &before) != 0) {
+    result.error = reason(errno);
+    lockFile(fd, F_UNLCK);
+    return result;
+  }
+  // From the first byte written to the end of a rollback, no signal may
+  // end the program half way; one that arrives meanwhile acts afterwards.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  std::uint64_t written = 0;
+  bool ok = writeAll(fd, bytes, written) && flushed(fd);
+  if (ok) {
+    result.saved = true;
+  } else {
+    result.error = reason(errno);
+    int r;
+    do {
+      r = ftruncate(fd, before.st_size);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) {
+      flushed(fd);
+    } else {
+      result.restoreError = reason(errno);
+      struct stat after {};
+      result.partialBytesLeft =
+          fstat(fd, &after) != 0 ? written
+          : after.st_size > before.st_size
+              ? static_cast<std::uint64_t>(after.st_size - before.st_size)
+              : 0;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  lockFile(fd, F_UNLCK);
+  return result;
+}
+
 bool ResultsFile::close() {
-  if (fd_ < 0) return true;
-  int fd = fd_;
-  fd_ = -1;
+  if (handle_ < 0) return true;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
   if (::close(fd) != 0 && errno != EINTR) {
-    error_ = std::strerror(errno);
+    error_ = reason(errno);
     return false;
   }
   return true;

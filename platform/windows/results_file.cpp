@@ -50,13 +50,14 @@ std::string reason(DWORD error) {
 
 ResultsFile::~ResultsFile() { close(); }
 
-bool ResultsFile::open(const char* name) {
+bool ResultsFile::open(const char* name, ResultsAccess access) {
   error_.clear();
-  // Read and append access, as a results file is opened: a file the user
-  // may not read is refused, not written blind. Other programs may read and
-  // append at the same time; the lock below keeps their records apart.
-  HANDLE h = CreateFileA(name, GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Other programs may read and append at the same time; the lock taken
+  // by append keeps their records apart.
+  const DWORD rights =
+      access == ResultsAccess::ReadAppend ? GENERIC_READ | FILE_APPEND_DATA : FILE_APPEND_DATA;
+  HANDLE h = CreateFileA(name, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesA(name);
@@ -73,22 +74,24 @@ bool ResultsFile::open(const char* name) {
     error_ = "not a regular file";
     return false;
   }
-  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY);
-  if (fd_ < 0) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY);
+  if (fd < 0) {
     error_ = std::strerror(EMFILE);
     CloseHandle(h);
     return false;
   }
+  handle_ = fd;
+  regular_ = type == FILE_TYPE_DISK;
   return true;
 }
 
-bool ResultsFile::appendText(std::string_view text) {
-  error_.clear();
-  if (fd_ < 0) {
-    error_ = std::strerror(EBADF);
-    return false;
+AppendResult ResultsFile::append(std::string_view text) {
+  AppendResult result;
+  if (handle_ < 0) {
+    result.error = std::strerror(EBADF);
+    return result;
   }
-  const HANDLE h = asHandle(fd_);
+  const HANDLE h = asHandle(static_cast<int>(handle_));
   const std::string bytes = toTextMode(text);
   auto writeAll = [&](DWORD& failure) {
     std::size_t done = 0;
@@ -109,11 +112,11 @@ bool ResultsFile::appendText(std::string_view text) {
   };
 
   DWORD failure = 0;
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  if (!regular_) {
     // A device has no length to restore: it takes the record or not.
-    if (writeAll(failure)) return true;
-    error_ = reason(failure);
-    return false;
+    result.saved = writeAll(failure);
+    if (!result.saved) result.error = reason(failure);
+    return result;
   }
 
   // The whole file, however long it grows, locked from before its length
@@ -121,8 +124,8 @@ bool ResultsFile::appendText(std::string_view text) {
   // land inside this record nor be cut off by the rollback.
   OVERLAPPED whole{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    error_ = reason(GetLastError());
-    return false;
+    result.error = reason(GetLastError());
+    return result;
   }
   LARGE_INTEGER before{};
   bool ok = GetFileSizeEx(h, &before) != 0;
@@ -132,28 +135,37 @@ bool ResultsFile::appendText(std::string_view text) {
     failure = GetLastError();
     ok = false;
   }
+  result.saved = ok;
   if (!ok) {
-    error_ = reason(failure);
+    result.error = reason(failure);
     // Put the file back to its length before the append. The handle only
     // appends, so the cut goes through a second handle with write access.
-    // (A rollback that cannot be done leaves what was written.)
-    if (before.QuadPart >= 0) {
-      HANDLE cut = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
-      if (cut != INVALID_HANDLE_VALUE) {
-        if (SetFilePointerEx(cut, before, nullptr, FILE_BEGIN) && SetEndOfFile(cut))
-          FlushFileBuffers(cut);
-        CloseHandle(cut);
-      }
+    bool restored = false;
+    DWORD restoreFailure = 0;
+    HANDLE cut = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    if (cut != INVALID_HANDLE_VALUE) {
+      restored = SetFilePointerEx(cut, before, nullptr, FILE_BEGIN) && SetEndOfFile(cut);
+      if (restored) FlushFileBuffers(cut);
+      else restoreFailure = GetLastError();
+      CloseHandle(cut);
+    } else {
+      restoreFailure = GetLastError();
+    }
+    if (!restored) {
+      result.restoreError = reason(restoreFailure);
+      LARGE_INTEGER after{};
+      if (GetFileSizeEx(h, &after) && after.QuadPart > before.QuadPart)
+        result.partialBytesLeft = static_cast<std::uint64_t>(after.QuadPart - before.QuadPart);
     }
   }
   UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
-  return ok;
+  return result;
 }
 
 bool ResultsFile::close() {
-  if (fd_ < 0) return true;
-  const int fd = fd_;
-  fd_ = -1;
+  if (handle_ < 0) return true;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
   if (_close(fd) != 0) {
     error_ = std::strerror(errno);
     return false;

@@ -389,7 +389,8 @@ TEST_F(DhryProgram, WriteFailureIsReportedAndTheNoticeStillFollows) {
                         closing(false)),
                    r.out);
   EXPECT_SAME_TEXT(
-      crlf("The results of this run were not saved to Dhry.txt: No space left on device\n"), r.err);
+      crlf("The results of this run were not saved to Dhry.txt: No space left on device; "
+                        "the file is left as it was\n"), r.err);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,52 +70,105 @@ class ResultsFileTest : public ::testing::Test {
   std::string dir_;
 };
 
+using platform::ResultsAccess;
+
+void writeFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// Runs body in a child process (for limits and identities that must not
+// touch the test process); true if it exited with status 0.
+template <class Body>
+bool inChild(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(ResultsFileTest, CreatesAndAppendsInTextModeWithoutTruncating) {
   const std::string path = dir_ + "/R.txt";
-  for (int i = 0; i < 2; ++i) {
+  for (ResultsAccess access : {ResultsAccess::ReadAppend, ResultsAccess::AppendOnly}) {
     platform::ResultsFile f;
-    ASSERT_TRUE(f.open(path.c_str())) << f.error();
-    EXPECT_TRUE(f.appendText("line\n\n"));
+    ASSERT_TRUE(f.open(path.c_str(), access)) << f.error();
+    EXPECT_TRUE(f.append("line\n\n").saved);
     EXPECT_TRUE(f.close());
   }
   EXPECT_EQ(testsupport::readFile(path), "line\r\n\r\nline\r\n\r\n");
 }
 
-TEST_F(ResultsFileTest, AFileTheUserMayNotReadIsRefused) {
-  // Opened for reading and appending: a write-only file is not written
-  // blind. Root may read anything, so the open is tried as another user.
+TEST_F(ResultsFileTest, AWriteOnlyFileIsRefusedForReadingAndTakenForAppending) {
+  // Root may read anything, so the opens are tried as another user.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string path = dir_ + "/W.txt";
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fclose(f);
+  writeFile(path, "old\r\n");
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    platform::ResultsFile r;
-    _exit(!r.open(path.c_str()) && r.error() == "Permission denied" ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
-  EXPECT_EQ(testsupport::readFile(path), "");
+  EXPECT_TRUE(inChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return false;
+    platform::ResultsFile readAppend, appendOnly;
+    return !readAppend.open(path.c_str(), ResultsAccess::ReadAppend) &&
+           readAppend.error() == "Permission denied" &&
+           appendOnly.open(path.c_str(), ResultsAccess::AppendOnly) &&
+           appendOnly.append("new\n").saved;
+  }));
+  EXPECT_EQ(testsupport::readFile(path), "old\r\nnew\r\n");
 }
 
-TEST_F(ResultsFileTest, ReportsWhyItCouldNotOpenOrWrite) {
-  const std::string dirPath = dir_ + "/D.txt";
+TEST_F(ResultsFileTest, OnlyARegularFileOrACharacterDeviceIsTaken) {
+  const std::string dirPath = dir_ + "/D.txt", fifo = dir_ + "/F.txt";
   ASSERT_EQ(mkdir(dirPath.c_str(), 0755), 0);
-  platform::ResultsFile d;
-  EXPECT_FALSE(d.open(dirPath.c_str()));
-  EXPECT_EQ(d.error(), "Is a directory");
-
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const struct {
+    const char* path;
+    ResultsAccess access;
+    const char* error;  // nullptr: opened
+  } cases[] = {
+      {dirPath.c_str(), ResultsAccess::ReadAppend, "Is a directory"},
+      {dirPath.c_str(), ResultsAccess::AppendOnly, "Is a directory"},
+      // Neither open may wait for a reader of the FIFO.
+      {fifo.c_str(), ResultsAccess::ReadAppend, "not a regular file"},
+      {fifo.c_str(), ResultsAccess::AppendOnly, "not a regular file"},
+      {"/dev/null", ResultsAccess::AppendOnly, nullptr},
+      {"/dev/full", ResultsAccess::ReadAppend, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::ResultsFile f;
+    EXPECT_EQ(f.open(c.path, c.access), c.error == nullptr);
+    if (c.error) {
+      EXPECT_EQ(f.error(), c.error);
+    }
+  }
   platform::ResultsFile full;
-  ASSERT_TRUE(full.open("/dev/full"));
-  EXPECT_FALSE(full.appendText("record\n"));
-  EXPECT_EQ(full.error(), "No space left on device");
+  ASSERT_TRUE(full.open("/dev/full", ResultsAccess::AppendOnly));
+  const platform::AppendResult r = full.append("record\n");
+  EXPECT_FALSE(r.saved);
+  EXPECT_EQ(r.error, "No space left on device");
+  EXPECT_EQ(r.partialBytesLeft, 0u);
+}
+
+TEST_F(ResultsFileTest, ARecordPastTheFileSizeLimitIsTakenBackWhole) {
+  // 1000 bytes in the file, a limit of 1024: the record's first 24 bytes
+  // are written, then the write fails; the program is not killed for it.
+  const std::string path = dir_ + "/L.txt";
+  const std::string old(1000, 'o');
+  writeFile(path, old);
+  EXPECT_TRUE(inChild([&] {
+    rlimit limit{1024, 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    platform::ResultsFile f;
+    if (!f.open(path.c_str(), ResultsAccess::ReadAppend)) return false;
+    const platform::AppendResult r = f.append(std::string(100, 'r'));
+    return !r.saved && r.error == "File too large" && r.partialBytesLeft == 0 &&
+           r.restoreError.empty();
+  }));
+  EXPECT_EQ(testsupport::readFile(path), old);
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
     }
     c.env.push_back("FAKETIME=" + fakeTime);
     c.env.push_back("FAKETIME_NO_CACHE=1");
+    // The programs look at their results file's type; libfaketime's own
+    // fstat would fake its times, and with a replayed schedule
+    // (FAKETIME_LOAD_FILE) it deadlocks. File times are no part of a run.
+    c.env.push_back("NO_FAKE_STAT=1");
     // A sanitized program would refuse to start with another library
     // preloaded ahead of its runtime.
     const char* asan = std::getenv("ASAN_OPTIONS");

@@ -328,7 +328,8 @@ TEST_F(WhetcalRun, ARecordThatCannotBeWrittenIsReportedAndFails) {
   RunResult r = run({"N"}, kHalfSecond);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_SAME_TEXT(crlf(kTitle + kNoInput + kConsoleHalfSecond + kClosing), r.out);
-  EXPECT_SAME_TEXT(crlf("The results of this run were not saved to Whets.txt: No space left on device\n"),
+  EXPECT_SAME_TEXT(crlf("The results of this run were not saved to Whets.txt: No space left on device; "
+                        "the file is left as it was\n"),
                    r.err);
 }
 

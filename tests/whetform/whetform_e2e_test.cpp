@@ -495,7 +495,8 @@ TEST(WhetformResultsFile, RecordThatCannotBeWrittenIsReportedWithStatusOne) {
   EXPECT_SAME_TEXT(crlf(kReportHalfSecond + kPromptsAnswered.substr(0, kPromptsAnswered.size() - 1) +
                         "Stop - Program terminated.\n"),
                    r.out);
-  EXPECT_SAME_TEXT(crlf("The results of this run were not saved to Whets.txt: No space left on device\n"),
+  EXPECT_SAME_TEXT(crlf("The results of this run were not saved to Whets.txt: No space left on device; "
+                        "the file is left as it was\n"),
                    r.err);
 }
 
