@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -148,6 +150,7 @@ struct Server::Impl {
   Store& store;
   ServerOptions options;
   httplib::Server http;
+  int listener = -1;
 
   Impl(Store& s, ServerOptions o) : store(s), options(std::move(o)) { routes(); }
 
@@ -190,9 +193,10 @@ struct Server::Impl {
               const httplib::ContentReader& reader) {
     if (!mayUpload(req, res)) return;
     std::string body;
-    bool tooLarge = false, tooSlow = false;
+    bool tooLarge = req.get_header_value<uint64_t>("Content-Length") > options.maxUpload;
+    bool tooSlow = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.bodySeconds);
-    reader([&](const char* data, std::size_t size) {
+    bool read = !tooLarge && reader([&](const char* data, std::size_t size) {
       if (body.size() + size > options.maxUpload) return !(tooLarge = true);
       if (std::chrono::steady_clock::now() > deadline) return !(tooSlow = true);
       body.append(data, size);
@@ -202,6 +206,7 @@ struct Server::Impl {
       return sendError(res, 413, "the upload is larger than " + std::to_string(options.maxUpload) +
                                      " bytes", true);
     if (tooSlow) return sendError(res, 408, "the upload took too long", true);
+    if (!read) return sendError(res, 400, "the upload's body could not be read", true);
 
     // The name the uploader gave, without any directory: it only labels
     // the records.
@@ -328,6 +333,14 @@ struct Server::Impl {
     http.set_write_timeout(options.idleSeconds * 2, 0);
     http.set_keep_alive_timeout(options.idleSeconds);
     http.set_keep_alive_max_count(100);
+    // The library listens with a backlog of 5, too few for a burst of
+    // uploads: the listening socket is noted here and its backlog raised
+    // once it listens (listen() again only changes the backlog).
+    http.set_socket_options([this](int fd) {
+      int yes = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listener = fd;
+    });
     int threads = options.threads;
     http.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
   }
@@ -345,6 +358,7 @@ void Server::bind() {
   } else if (!impl_->http.bind_to_port(o.host, o.port)) {
     throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
   }
+  if (impl_->listener >= 0) ::listen(impl_->listener, SOMAXCONN);
 }
 
 int Server::port() const { return impl_->options.port; }

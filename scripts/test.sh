@@ -14,6 +14,9 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build" -j "$jobs"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs")
 
+echo "== archive tests on a throw-away PostgreSQL cluster"
+"$top/scripts/test-archive.sh" "$top/build"
+
 echo "== sanitized build and tests"
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=ON \
   -DBUILD_BENCHMARKS=OFF

@@ -1,0 +1,229 @@
+// The archive's HTTP API and pages, the same suite against SQLite and
+// PostgreSQL: uploads and their answers, the selection of the command
+// line in SQL, the CSV and record endpoints, the limits and the token,
+// escaping, and the schema's version.
+
+#include "tests/archive/archive_fixture.h"
+
+#include <sqlite3.h>
+
+#include "archive/server.h"
+#include "benchresults/formatter.h"
+#include "benchresults/parser.h"
+#include "tests/support/text_compare.h"
+
+namespace archivetest {
+namespace {
+
+using testsupport::crlf;
+
+// Four records in two files: their machines in each order are known.
+const std::string kWhets = whetcalOf("Alpha", "78.873") + fixtures::kWhetform + whetcalOf("Beta", "99.999");
+const std::string kDhry = fixtures::kDhry;
+
+std::vector<std::string> machines(const Json& answer) {
+  std::vector<std::string> names;
+  for (const Json& r : answer["records"]) names.push_back(r["pc_model"].get<std::string>().substr(0, 5));
+  return names;
+}
+
+class ArchiveApi : public ArchiveTest {
+ protected:
+  void uploadBoth() {
+    ASSERT_EQ(upload(crlf(kWhets)).first, 200);
+    ASSERT_EQ(upload(crlf(kDhry), "Dhry.txt").first, 200);
+  }
+};
+
+TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
+  serve();
+  std::string body = crlf(whetcalOf("Alpha") + "a stray line\n" + kDhry);
+  auto [status, first] = upload(body);
+  ASSERT_EQ(status, 200) << first.dump();
+  ASSERT_EQ(first["accepted"].size(), 2u);
+  EXPECT_EQ(first["accepted"][0]["line"], 1);
+  EXPECT_EQ(first["duplicates"].size(), 0u);
+  ASSERT_EQ(first["rejected"].size(), 1u);
+  EXPECT_EQ(first["rejected"][0]["line"], 33);
+  EXPECT_NE(first["rejected"][0]["reason"].get<std::string>().find("a stray line"), std::string::npos);
+
+  // The same records again, with LF line ends and in another file: kept
+  // once, answered with the ids they already have.
+  auto [again, second] = upload(whetcalOf("Alpha") + kDhry, "other.txt");
+  ASSERT_EQ(again, 200);
+  EXPECT_EQ(second["accepted"].size(), 0u);
+  ASSERT_EQ(second["duplicates"].size(), 2u);
+  EXPECT_EQ(second["duplicates"][1]["id"], first["accepted"][1]["id"]);
+  EXPECT_EQ(store_->count(), 2);
+
+  // The raw text is kept byte for byte, CR LF included.
+  auto [found, record] = get("/api/records/" + std::to_string(first["accepted"][1]["id"].get<long long>()));
+  ASSERT_EQ(found, 200);
+  EXPECT_EQ(record["raw"], crlf(kDhry.substr(0, kDhry.size() - 1)));  // up to its last line
+  EXPECT_EQ(record["program"], "dhry");
+  EXPECT_EQ(record["line"], 34);
+
+  // Nothing readable: a 4xx with the reasons, and nothing stored.
+  for (const std::string& bad : {std::string(), std::string("hello\n"), whetcalOf("X").substr(0, 900)}) {
+    auto [refused, answer] = upload(bad);
+    EXPECT_EQ(refused, 422) << bad;
+    EXPECT_GE(answer["rejected"].size(), 1u);
+  }
+  EXPECT_EQ(store_->count(), 2);
+}
+
+TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
+  serve();
+  uploadBoth();
+  struct Case {
+    std::string query;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"", {"Beta", "Alpha", "Zeos,", "Gatew"}},
+      {"sort=rating&reverse=1", {"Gatew", "Zeos,", "Alpha", "Beta"}},
+      {"sort=date", {"Beta", "Zeos,", "Alpha", "Gatew"}},
+      {"sort=date&reverse=1", {"Gatew", "Alpha", "Zeos,", "Beta"}},
+      {"sort=file", {"Gatew", "Alpha", "Zeos,", "Beta"}},
+      {"program=whetcal", {"Beta", "Alpha"}},
+      {"program=dhry&sort=file", {"Gatew"}},
+      {"match=cpu%3DPENTIUM%20P5", {"Zeos,"}},
+      {"match=cpu%3Dpentium&match=from%3Duk", {"Zeos,"}},
+      {"match=pc_model%3D%22P5-90", {"Gatew"}},
+      {"match=email%3Dnobody", {}},
+      {"field=cpu&text=pro&program=whetcal&reverse=1", {"Alpha", "Beta"}},
+      {"limit=2&offset=1", {"Alpha", "Zeos,"}},
+      {"limit=2&offset=4", {}},
+  };
+  for (const Case& c : cases) {
+    auto [status, answer] = get("/api/records?" + c.query);
+    ASSERT_EQ(status, 200) << c.query << answer.dump();
+    EXPECT_EQ(machines(answer), c.expected) << c.query;
+  }
+  EXPECT_EQ(get("/api/records?limit=2&offset=1").second["next_offset"], 3);
+  EXPECT_TRUE(get("/api/records?limit=2&offset=2").second["next_offset"].is_null());
+}
+
+TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
+  serve();
+  uploadBoth();
+  std::vector<benchresults::Record> records = benchresults::parseText("Dhry.txt", crlf(kDhry)).records;
+  for (auto& r : benchresults::parseText("Whets.txt", crlf(kWhets)).records) records.push_back(r);
+  auto answer = server_->client()->Get("/api/records.csv?sort=file");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_EQ(answer->body, benchresults::makeCsvFormatter()->render(records));
+}
+
+TEST_P(ArchiveApi, BadRequestsGetA4xxWithTheReason) {
+  serve();
+  const std::pair<std::string, int> cases[] = {
+      {"/api/records?sort=fast", 400},         {"/api/records?program=whetstone", 400},
+      {"/api/records?limit=0", 400},           {"/api/records?limit=1001", 400},
+      {"/api/records?limit=ten", 400},         {"/api/records?offset=-1", 400},
+      {"/api/records?match=colour%3Dred", 400}, {"/api/records?match=cpu", 400},
+      {"/api/records?reverse=maybe", 400},     {"/api/records/999", 404},
+      {"/api/nothing", 404},
+  };
+  for (const auto& [path, expected] : cases) {
+    auto [status, answer] = get(path);
+    EXPECT_EQ(status, expected) << path;
+    EXPECT_TRUE(answer.is_object() && answer["error"].is_string()) << path;
+  }
+  auto page = server_->client()->Get("/?sort=fast");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 400);
+  EXPECT_NE(page->body.find("sort must be rating, date or file"), std::string::npos);
+}
+
+TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {
+  archive::ServerOptions options;
+  options.maxUpload = 64 * 1024;
+  options.token = "correct horse battery staple";
+  serve(options);
+  const std::pair<httplib::Headers, int> cases[] = {
+      {{}, 401},
+      {{{"Authorization", "Bearer wrong"}}, 401},
+      {{{"Authorization", "Bearer correct horse battery staplex"}}, 401},
+      {{{"Authorization", "Basic Y29ycmVjdA=="}}, 401},
+      {{{"Authorization", "Bearer correct horse battery staple"}}, 200},
+  };
+  for (const auto& [headers, expected] : cases) EXPECT_EQ(upload(kDhry, "Dhry.txt", headers).first, expected);
+  httplib::Headers token = {{"Authorization", "Bearer correct horse battery staple"}};
+  std::string big;
+  while (big.size() <= options.maxUpload) big += whetcalOf("Machine " + std::to_string(big.size()));
+  auto [status, answer] = upload(big, "Whets.txt", token);
+  EXPECT_EQ(status, 413);
+  EXPECT_EQ(store_->count(), 1);
+  // Reading needs no token.
+  EXPECT_EQ(get("/api/records").first, 200);
+}
+
+TEST_P(ArchiveApi, PagesEscapeEveryAnswerAndForbidScripts) {
+  serve();
+  std::string hostile = whetcalOf("<script>alert(1)</script>\"><img src=x onerror=alert(2)>");
+  auto [status, answer] = upload(hostile);
+  ASSERT_EQ(status, 200) << answer.dump();
+  std::string id = std::to_string(answer["accepted"][0]["id"].get<long long>());
+  for (const std::string& path : {std::string("/"), "/records/" + id, std::string("/?field=pc_model&text=%3Cscript")}) {
+    auto page = server_->client()->Get(path.c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200) << path;
+    EXPECT_EQ(page->body.find("<script"), std::string::npos) << path;
+    EXPECT_EQ(page->body.find("<img src=x"), std::string::npos) << path;
+    EXPECT_NE(page->body.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&gt;&lt;img"), std::string::npos) << path;
+    std::string policy = page->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("default-src 'none'"), std::string::npos);
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+    EXPECT_EQ(page->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  auto chart = server_->client()->Get("/chart.svg");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->get_header_value("Content-Type"), "image/svg+xml");
+  EXPECT_EQ(chart->body.find("<script"), std::string::npos);
+}
+
+TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
+  EXPECT_EQ(store_->schemaVersion(), archive::kSchemaVersion);
+  serve();
+  ASSERT_EQ(upload(kDhry, "Dhry.txt").first, 200);
+  server_.reset();
+  store_.reset();
+  // Opening again keeps the records and the version.
+  store_ = archive::openStore(db_->location());
+  EXPECT_EQ(store_->count(), 1);
+  EXPECT_EQ(store_->schemaVersion(), archive::kSchemaVersion);
+  store_.reset();
+  if (GetParam() == Backend::Sqlite) {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(db_->location().c_str(), &c), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(c);
+  } else {
+    PGconn* c = PQconnectdb(db_->location().c_str());
+    PQclear(PQexec(c, "UPDATE schema_version SET version = 99"));
+    PQfinish(c);
+  }
+  try {
+    archive::openStore(db_->location());
+    ADD_FAILURE() << "a database of a newer schema was opened";
+  } catch (const archive::StoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ArchiveApi, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         backendName);
+
+TEST(ArchiveAddresses, OnlyLoopbackMayUploadWithoutAToken) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1", true},  {"127.8.9.10", true},     {"::1", true},         {"::ffff:127.0.0.1", true},
+      {"10.0.0.1", false},  {"128.0.0.1", false},     {"::2", false},        {"::ffff:10.0.0.1", false},
+      {"", false},          {"1270.0.0.1", false},
+  };
+  for (const auto& [address, loopback] : cases) EXPECT_EQ(archive::isLoopback(address), loopback) << address;
+}
+
+}  // namespace
+}  // namespace archivetest
