@@ -213,8 +213,8 @@ TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ArchiveApi, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
-                         backendName);
+INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveApi,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
 
 TEST(ArchiveAddresses, OnlyLoopbackMayUploadWithoutAToken) {
   const std::pair<const char*, bool> cases[] = {

@@ -228,7 +228,7 @@ TEST_P(ArchiveReliability, AKilledServerKeepsEveryAnsweredUploadAndNoHalfOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ArchiveReliability,
+INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveReliability,
                          ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ReadAnswer, KeepsTheFieldOnAnEmptyLineAndEndsTheAnswerAtANul) {
+TEST(CommonReadAnswer, KeepsTheFieldOnAnEmptyLineAndEndsTheAnswerAtANul) {
   std::string input("Acme\n\nab\0cd\n\0x\nlast", 19);
   FILE* f = fmemopen(&input[0], input.size(), "rb");
   ASSERT_NE(f, nullptr);

@@ -16,7 +16,7 @@
 
 namespace {
 
-TEST(TextMode, EveryLineFeedBecomesCrLf) {
+TEST(PlatformConsole, EveryLineFeedBecomesCrLf) {
   EXPECT_EQ(platform::toTextMode("a\nb\n\nc"), "a\r\nb\r\n\r\nc");
   EXPECT_EQ(platform::toTextMode(""), "");
 }
@@ -29,7 +29,7 @@ struct LineCase {
   platform::CarriageReturn cr = platform::CarriageReturn::Dropped;
 };
 
-TEST(LineReader, ReadsLinesAsText) {
+TEST(PlatformLineReader, ReadsLinesAsText) {
   const LineCase cases[] = {
       {"CR dropped, LF ends", "abc\r\ndef\n", 79, {"abc", "def"}},
       {"empty line", "\n\nx\n", 79, {"", "", "x"}},
@@ -63,7 +63,7 @@ TEST(LineReader, ReadsLinesAsText) {
   }
 }
 
-class ResultsFileTest : public ::testing::Test {
+class PlatformResultsFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testsupport::makeTempDir("results_"); }
   void TearDown() override { testsupport::removeTree(dir_); }
@@ -90,7 +90,7 @@ bool inChild(Body body) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST_F(ResultsFileTest, CreatesAndAppendsInTextModeWithoutTruncating) {
+TEST_F(PlatformResultsFile, CreatesAndAppendsInTextModeWithoutTruncating) {
   const std::string path = dir_ + "/R.txt";
   for (ResultsAccess access : {ResultsAccess::ReadAppend, ResultsAccess::AppendOnly}) {
     platform::ResultsFile f;
@@ -101,7 +101,7 @@ TEST_F(ResultsFileTest, CreatesAndAppendsInTextModeWithoutTruncating) {
   EXPECT_EQ(testsupport::readFile(path), "line\r\n\r\nline\r\n\r\n");
 }
 
-TEST_F(ResultsFileTest, AWriteOnlyFileIsRefusedForReadingAndTakenForAppending) {
+TEST_F(PlatformResultsFile, AWriteOnlyFileIsRefusedForReadingAndTakenForAppending) {
   // Root may read anything, so the opens are tried as another user.
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string path = dir_ + "/W.txt";
@@ -120,7 +120,7 @@ TEST_F(ResultsFileTest, AWriteOnlyFileIsRefusedForReadingAndTakenForAppending) {
   EXPECT_EQ(testsupport::readFile(path), "old\r\nnew\r\n");
 }
 
-TEST_F(ResultsFileTest, OnlyARegularFileOrACharacterDeviceIsTaken) {
+TEST_F(PlatformResultsFile, OnlyARegularFileOrACharacterDeviceIsTaken) {
   const std::string dirPath = dir_ + "/D.txt", fifo = dir_ + "/F.txt";
   ASSERT_EQ(mkdir(dirPath.c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -153,7 +153,7 @@ TEST_F(ResultsFileTest, OnlyARegularFileOrACharacterDeviceIsTaken) {
   EXPECT_EQ(r.partialBytesLeft, 0u);
 }
 
-TEST_F(ResultsFileTest, ARecordPastTheFileSizeLimitIsTakenBackWhole) {
+TEST_F(PlatformResultsFile, ARecordPastTheFileSizeLimitIsTakenBackWhole) {
   // 1000 bytes in the file, a limit of 1024: the record's first 24 bytes
   // are written, then the write fails; the program is not killed for it.
   const std::string path = dir_ + "/L.txt";
@@ -175,7 +175,7 @@ TEST_F(ResultsFileTest, ARecordPastTheFileSizeLimitIsTakenBackWhole) {
 
 namespace {
 
-TEST(StandardDescriptors, AClosedOneIsReopenedOnDevNull) {
+TEST(PlatformStandardDescriptors, AClosedOneIsReopenedOnDevNull) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

@@ -13,7 +13,7 @@ struct PassCase {
   std::int32_t expected;
 };
 
-TEST(TimedRunPasses, AimsAtTheTargetAndStaysWithinBounds) {
+TEST(WhetcalTimedRunPasses, AimsAtTheTargetAndStaysWithinBounds) {
   const PassCase cases[] = {
       {25, 2.5f, 1000},              // 100 * 25 / 2.5
       {1, 3.55f, 28},                // truncated, not rounded
@@ -35,7 +35,7 @@ TEST(TimedRunPasses, AimsAtTheTargetAndStaysWithinBounds) {
   }
 }
 
-TEST(MwipsRating, IsPassesTimesScaleOverTenTimesTheTime) {
+TEST(WhetcalMwipsRating, IsPassesTimesScaleOverTenTimesTheTime) {
   EXPECT_EQ(whetcal::mwipsRating(1000, 100, 100.0f), 100.0f);
   EXPECT_EQ(whetcal::mwipsRating(28, 100, 3.55f), float(2800.0 / (double(3.55f) * 10.0)));
   EXPECT_EQ(whetcal::mwipsRating(28, 100, 0.0f), 0.0f);

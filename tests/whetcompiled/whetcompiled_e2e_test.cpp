@@ -474,7 +474,7 @@ TEST_P(WhetcompiledRun, PrintsTheWholeScreenAndExitStatus) {
   testsupport::removeTree(workDir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Schedules, WhetcompiledRun, ::testing::ValuesIn(kSchedules),
+INSTANTIATE_TEST_SUITE_P(WhetcompiledSchedules, WhetcompiledRun, ::testing::ValuesIn(kSchedules),
                          [](const ::testing::TestParamInfo<Schedule>& info) {
                            return std::string(info.param.name);
                          });

@@ -12,7 +12,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
-#include "tests/whetclassic/break_run.h"
+#include "tests/support/break_run.h"
 
 using testsupport::crlf;
 using testsupport::RunOptions;
@@ -153,7 +153,7 @@ TEST_P(WhetclassicRun, WholeOutputAndExitCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Schedules, WhetclassicRun,
+    WhetclassicSchedules, WhetclassicRun,
     ::testing::Values(Schedule{"CalibratedAtOne", kHalfSecond, &kHalfSecondLines},
                       Schedule{"MidnightInCalibration", kMidnightInCalibration,
                                &kMidnightInCalibrationLines},
@@ -177,8 +177,8 @@ TEST(WhetclassicBreak, EndsTheRunAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    whetclassictest::BreakResult r =
-        whetclassictest::runWithBreakAfter(WHETCLASSIC_PATH, kHalfSecond, c.printedBefore.size());
+    testsupport::BreakResult r =
+        testsupport::runWithBreakAfter(WHETCLASSIC_PATH, kHalfSecond, c.printedBefore.size());
     ASSERT_FALSE(r.timedOut);
     ASSERT_TRUE(r.reachedPoint);
     EXPECT_EQ(r.signal, 0);

@@ -1,6 +1,6 @@
 // Runs one pass of one Whetstone module with a given loop count, so that an
 // instruction counter can see how the measured work grows with the count.
-// Usage: whetstone_probe MODULE COUNT
+// usage: whetcal_probe MODULE COUNT
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "tests/whetclassic/break_run.h"
+#include "tests/support/break_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,7 +17,7 @@
 #include "tests/support/run_program.h"
 
 
-namespace whetclassictest {
+namespace testsupport {
 
 namespace {
 constexpr int kPipeSize = 4096;  // one page: the smallest pipe there is
@@ -52,9 +52,9 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
   const std::size_t filling = std::size_t(kPipeSize) - outputBytes - kSpare;
   writeAll(fds[1], std::string(filling, '#'));
 
-  const std::string scratch = testsupport::makeTempDir("whetclassic_break_");
+  const std::string scratch = makeTempDir("whetclassic_break_");
   const std::string errPath = scratch + "/stderr";
-  const testsupport::ChildCommand command = testsupport::childCommand(program, {}, fakeTime);
+  const ChildCommand command = childCommand(program, {}, fakeTime);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -66,7 +66,7 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
     dup2(fds[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     setsid();
-    testsupport::execChild(command);
+    execChild(command);
   }
   close(fds[1]);
 
@@ -106,9 +106,9 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = out.size() >= filling ? out.substr(filling) : out;
   result.err = slurp(errPath);
-  testsupport::removeTree(scratch);
-  testsupport::removeStaleFaketimeSegments();
+  removeTree(scratch);
+  removeStaleFaketimeSegments();
   return result;
 }
 
-}  // namespace whetclassictest
+}  // namespace testsupport

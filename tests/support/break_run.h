@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace whetclassictest {
+namespace testsupport {
 
 struct BreakResult {
   int exitCode = -1;  // valid when signal == 0
@@ -28,4 +28,4 @@ struct BreakResult {
 BreakResult runWithBreakAfter(const std::string& program, const std::string& fakeTime,
                               std::size_t outputBytes, int timeoutSeconds = 30);
 
-}  // namespace whetclassictest
+}  // namespace testsupport

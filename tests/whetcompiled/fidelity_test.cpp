@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/fidelity/callgrind_intervals.h"
 #include "tests/support/callgrind.h"
 #include "tests/support/run_program.h"
 #include "whetstone/definition.h"
@@ -22,7 +21,7 @@ namespace {
 
 // Instruction counts between the calls of CLOCK in one run of MODULES.
 std::vector<long long> intervals(int LOOP, const std::string& dir) {
-  return fidelity::countBetweenCalls(VALGRIND_PATH, WHETCOMPILED_PROBE_PATH,
+  return testsupport::countBetweenCalls(VALGRIND_PATH, WHETCOMPILED_PROBE_PATH,
                                      {std::to_string(LOOP)}, "whetcompiled::CLOCK()", dir);
 }
 

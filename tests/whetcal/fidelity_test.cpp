@@ -16,12 +16,12 @@ namespace {
 
 // Instructions executed inside the module's loop function.
 long long loopInstructions(int module, int count, const std::string& dir) {
-  return testsupport::countInstructions(VALGRIND_PATH, WHETSTONE_PROBE_PATH,
+  return testsupport::countInstructions(VALGRIND_PATH, WHETCAL_PROBE_PATH,
                                         {std::to_string(module), std::to_string(count)},
                                         "*loopN" + std::to_string(module) + "*", dir);
 }
 
-TEST(WhetstoneFidelity, EveryModuleDoesItsWorkOncePerIteration) {
+TEST(WhetcalFidelity, EveryModuleDoesItsWorkOncePerIteration) {
   const std::string dir = testsupport::makeTempDir("fidelity_");
   const int loopScale = 100;
   for (int module = 1; module <= 8; ++module) {

@@ -19,7 +19,7 @@ struct Expected {
   std::uint32_t pattern;
 };
 
-TEST(WhetstoneModules, CheckValuesOfOnePassAtScale100) {
+TEST(WhetcalModules, CheckValuesOfOnePassAtScale100) {
   // Temporaries narrower than double change N1, N2 and N6; a dropped or
   // reordered statement changes the others.
   const Expected expected[9] = {{},
@@ -40,7 +40,7 @@ TEST(WhetstoneModules, CheckValuesOfOnePassAtScale100) {
   }
 }
 
-TEST(WhetstoneModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
+TEST(WhetcalModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
   whetstone::runModules(1, 100, 1);
   whetstone::runModules(0, 100, 2);
   EXPECT_EQ(bits(whetstone::moduleResults[1].result), 0xBF8FF7D1u);
@@ -48,14 +48,14 @@ TEST(WhetstoneModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
   EXPECT_EQ(whetstone::checkSum, 4.25f);
 }
 
-TEST(WhetstoneModules, ZeroPassesGiveTheStartingValues) {
+TEST(WhetcalModules, ZeroPassesGiveTheStartingValues) {
   whetstone::runModules(0, 100, 1);
   const float start[9] = {0, -1.0f, -1.0f, 1.0f, 0.0f, 0.5f, 1.0f, 3.0f, 0.75f};
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(whetstone::moduleResults[i].result, start[i]) << i;
   EXPECT_EQ(whetstone::checkSum, 4.25f);
 }
 
-TEST(RecordModule, TimedRunPrintsTheModuleLineWithItsRate) {
+TEST(WhetcalRecordModule, TimedRunPrintsTheModuleLineWithItsRate) {
   struct Case {
     std::int16_t kind;
     float seconds;
