@@ -178,6 +178,7 @@ int upload(const UploadSettings& s) {
 
   httplib::Client client(url);
   client.set_connection_timeout(10, 0);
+  client.set_tcp_nodelay(true);
   client.set_read_timeout(120, 0);
   client.set_write_timeout(120, 0);
   if (!token.empty()) client.set_bearer_token_auth(token);

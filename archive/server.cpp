@@ -328,6 +328,9 @@ struct Server::Impl {
         std::fprintf(stderr, "benchresults: %s %s %d %s\n", req.method.c_str(), req.path.c_str(),
                      res.status, req.remote_addr.c_str());
       });
+    // Answers are written in several pieces: without this, each waits for
+    // the client's delayed acknowledgement (40 ms on Linux).
+    http.set_tcp_nodelay(true);
     http.set_payload_max_length(options.maxUpload);
     http.set_read_timeout(options.idleSeconds, 0);
     http.set_write_timeout(options.idleSeconds * 2, 0);
