@@ -50,8 +50,13 @@ std::string storableText(const std::string& text) {
 
 Value number(const Number& n) { return n.finite() ? Value::of(n.value) : Value::null(); }
 
-// Records without a usable rating sort after every rated one.
-double ratingOrder(const Record& r) { return r.rating().finite() ? r.rating().value : -1.0; }
+// The command line's orders as stored keys (the id stands for the order
+// in which records were read): by rating, Whetstone records before
+// Dhrystone records (their scales differ), each fastest first and those
+// without a finite rating last of their kind; by date, newest first.
+long long ratingKind(const Record& r) { return (r.isWhetstone() ? 0 : 2) + (r.rating().finite() ? 0 : 1); }
+double ratingKey(const Record& r) { return r.rating().finite() ? -r.rating().value : 0.0; }
+long long dateKey(const Record& r) { return -((long long)r.year * 12 + r.month); }
 
 std::string modulesJson(const Record& r) {
   nlohmann::ordered_json modules = nlohmann::ordered_json::array();
@@ -80,9 +85,9 @@ const std::vector<std::string>& matchFields() {
 
 const std::vector<std::string>& recordColumns() {
   static const std::vector<std::string> columns = [] {
-    std::vector<std::string> c = {"hash", "program", "month", "year", "year_month"};
+    std::vector<std::string> c = {"hash", "program", "month", "year", "date_key"};
     for (const std::string& f : matchFields()) c.push_back(columnOf(f));
-    for (const char* name : {"rating", "rating_order", "mwips", "seconds", "modules",
+    for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
                              "vax_mips", "file", "line", "source", "uploaded", "raw"})
       c.push_back(name);
@@ -96,11 +101,12 @@ std::vector<Value> recordValues(const NewRecord& n) {
   bool whet = r.isWhetstone();
   std::vector<Value> v = {Value::of(n.hash), Value::of(std::string(programName(r.program))),
                           Value::of((long long)r.month), Value::of((long long)r.year),
-                          Value::of((long long)r.year * 100 + r.month)};
+                          Value::of(dateKey(r))};
   for (const benchresults::DetailField& f : benchresults::kDetailFields)
     v.push_back(Value::of(storableText(r.*f.member)));
   v.push_back(number(r.rating()));
-  v.push_back(Value::of(ratingOrder(r)));
+  v.push_back(Value::of(ratingKind(r)));
+  v.push_back(Value::of(ratingKey(r)));
   v.push_back(whet ? number(r.mwips) : Value::null());
   v.push_back(whet ? number(r.seconds) : Value::null());
   v.push_back(whet ? Value::of(modulesJson(r)) : Value::null());
@@ -122,23 +128,28 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
   std::string records =
       std::string("CREATE TABLE records (id ") + t.id +
       ", hash TEXT NOT NULL UNIQUE, program TEXT NOT NULL, month " + I + " NOT NULL, year " + I +
-      " NOT NULL, year_month " + I +
+      " NOT NULL, date_key " + I +
       " NOT NULL, pc_model TEXT NOT NULL, cpu TEXT NOT NULL, clock_mhz TEXT NOT NULL, cache TEXT "
       "NOT NULL, hw_options TEXT NOT NULL, os_dos TEXT NOT NULL, compiler TEXT NOT NULL, options "
       "TEXT NOT NULL, run_by TEXT NOT NULL, from_place TEXT NOT NULL, email TEXT NOT NULL, "
-      "rating " + R + ", rating_order " + R + " NOT NULL, mwips " + R + ", seconds " + R +
+      "rating " + R + ", rating_kind " + I + " NOT NULL, rating_key " + R + " NOT NULL, mwips " + R + ", seconds " + R +
       ", modules TEXT, check_ok " + I + ", check_value " + I + ", microseconds " + R +
       ", dhrystones_per_second " + R + ", vax_mips " + R + ", file TEXT NOT NULL, line " + I +
       " NOT NULL, source TEXT NOT NULL, uploaded TEXT NOT NULL, raw " + t.bytes + " NOT NULL)";
   return {{
       records,
-      // One index per order, with and without the program filter.
-      "CREATE INDEX records_rating ON records (rating_order, id)",
-      "CREATE INDEX records_program_rating ON records (program, rating_order, id)",
-      "CREATE INDEX records_date ON records (year_month, id)",
-      "CREATE INDEX records_program_date ON records (program, year_month, id)",
-      "CREATE INDEX records_file ON records (file, line, id)",
-      "CREATE INDEX records_program_file ON records (program, file, line, id)",
+      // One index per order and direction, with and without the program
+      // filter: ties keep the order of reading (the id) in both directions,
+      // so a reversed order is not the same index read backwards.
+      "CREATE INDEX records_rating ON records (rating_kind, rating_key, id)",
+      "CREATE INDEX records_rating_reversed ON records (rating_kind, rating_key DESC, id)",
+      "CREATE INDEX records_program_rating ON records (program, rating_kind, rating_key, id)",
+      "CREATE INDEX records_program_rating_reversed ON records (program, rating_kind, rating_key DESC, id)",
+      "CREATE INDEX records_date ON records (date_key, id)",
+      "CREATE INDEX records_date_reversed ON records (date_key DESC, id)",
+      "CREATE INDEX records_program_date ON records (program, date_key, id)",
+      "CREATE INDEX records_program_date_reversed ON records (program, date_key DESC, id)",
+      "CREATE INDEX records_program ON records (program, id)",
   }};
 }
 
@@ -164,20 +175,15 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     condition(std::string(dialect.substring) + "(lower(" + columnOf(field) + "), " +
               param(Value::of(storableText(lower))) + ") > 0");
   }
-  // Every order ends with the id, so that pages never overlap; the indexes
-  // hold the same columns, so reading a page walks an index in either
-  // direction.
-  const char* forward = "rating_order DESC, id DESC";
-  const char* backward = "rating_order ASC, id ASC";
-  if (query.sort == SortKey::Date) {
-    forward = "year_month DESC, id DESC";
-    backward = "year_month ASC, id ASC";
-  } else if (query.sort == SortKey::File) {
-    forward = "file ASC, line ASC, id ASC";
-    backward = "file DESC, line DESC, id DESC";
-  }
+  // Every order ends with the id, so that pages never overlap; each has
+  // an index of its own.
+  const char* order = query.reverse ? "id DESC" : "id ASC";
+  if (query.sort == SortKey::Rating)
+    order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC" : "rating_kind ASC, rating_key ASC, id ASC";
+  else if (query.sort == SortKey::Date)
+    order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
   std::string sql = std::string("SELECT ") + kSelectColumns + " FROM records" + where +
-                    " ORDER BY " + (query.reverse ? backward : forward);
+                    " ORDER BY " + order;
   sql += " LIMIT " + param(Value::of(query.limit));
   sql += " OFFSET " + param(Value::of(query.offset));
   return sql;

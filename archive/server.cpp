@@ -57,7 +57,8 @@ long long integerParam(const httplib::Request& req, const char* name, long long 
 // The selection of the command line, from a query string: program, sort,
 // reverse, match=FIELD=TEXT (repeatable), and the web form's field and
 // text; limit and offset page through it.
-PageRequest selection(const httplib::Request& req, long long defaultLimit, long long maxLimit) {
+PageRequest selection(const httplib::Request& req, long long defaultLimit, long long maxLimit,
+                      const std::string& defaultSort) {
   PageRequest page;
   Query& q = page.query;
   std::string program = req.get_param_value("program");
@@ -66,7 +67,7 @@ PageRequest selection(const httplib::Request& req, long long defaultLimit, long 
   else if (program == "dhry") q.program = benchresults::Program::Dhry;
   else if (!program.empty()) throw BadRequest{400, "program must be whetcal, whetform or dhry"};
 
-  std::string sort = req.has_param("sort") ? req.get_param_value("sort") : "rating";
+  std::string sort = req.has_param("sort") ? req.get_param_value("sort") : defaultSort;
   if (sort == "rating") q.sort = SortKey::Rating;
   else if (sort == "date") q.sort = SortKey::Date;
   else if (sort == "file") q.sort = SortKey::File;
@@ -258,7 +259,7 @@ struct Server::Impl {
     });
     http.Get("/api/records", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, true, [&] {
-        PageRequest p = selection(req, 100, kMaxPage);
+        PageRequest p = selection(req, 100, kMaxPage, "file");
         bool more = false;
         Json document = recordsJson(page(p.query, more), false);
         document["offset"] = p.query.offset;
@@ -269,7 +270,7 @@ struct Server::Impl {
     });
     http.Get("/api/records.csv", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, true, [&] {
-        PageRequest p = selection(req, kMaxCsvRows, kMaxCsvRows);
+        PageRequest p = selection(req, kMaxCsvRows, kMaxCsvRows, "file");
         std::vector<StoredRecord> rows = store.select(p.query);
         res.set_content(benchresults::makeCsvFormatter()->render(recordsOf(rows)),
                         "text/csv; charset=utf-8");
@@ -285,7 +286,8 @@ struct Server::Impl {
     });
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, false, [&] {
-        PageRequest p = selection(req, 100, kMaxPage);
+        // The page shows the fastest first unless asked otherwise.
+        PageRequest p = selection(req, 100, kMaxPage, "rating");
         bool more = false;
         std::vector<StoredRecord> rows = page(p.query, more);
         res.set_content(recordsPage(p, rows, more, store.count()), "text/html; charset=utf-8");
@@ -300,7 +302,7 @@ struct Server::Impl {
     });
     http.Get("/chart.svg", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, false, [&] {
-        PageRequest p = selection(req, 100, kMaxPage);
+        PageRequest p = selection(req, 100, kMaxPage, "rating");
         benchresults::ChartOptions chart;
         chart.fileOrder = p.query.sort != SortKey::Rating;
         res.set_content(

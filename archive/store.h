@@ -53,8 +53,9 @@ enum class SortKey { Rating, Date, File };
 
 // What the command line's selection means, in SQL: an optional program,
 // case-insensitive substring matches on answer fields (all must hold), an
-// order (rating: fastest first; date: newest first; file: by file name and
-// line), reversed on request, and a page of it.
+// order (rating: Whetstone then Dhrystone records, each fastest first;
+// date: newest first; file: as uploaded), reversed on request (ties stay
+// in upload order), and a page of it.
 struct Query {
   std::optional<benchresults::Program> program;
   std::vector<std::pair<std::string, std::string>> matches;  // field name, text

@@ -80,19 +80,23 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"", {"Beta", "Alpha", "Zeos,", "Gatew"}},
-      {"sort=rating&reverse=1", {"Gatew", "Zeos,", "Alpha", "Beta"}},
-      {"sort=date", {"Beta", "Zeos,", "Alpha", "Gatew"}},
+      {"", {"Alpha", "Zeos,", "Beta", "Gatew"}},
+      {"sort=file&reverse=1", {"Gatew", "Beta", "Zeos,", "Alpha"}},
+      // Whetstone before Dhrystone records, each fastest first.
+      {"sort=rating", {"Beta", "Alpha", "Zeos,", "Gatew"}},
+      {"sort=rating&reverse=1", {"Zeos,", "Alpha", "Beta", "Gatew"}},
+      // Newest first; ties in upload order, also reversed.
+      {"sort=date", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=date&reverse=1", {"Gatew", "Alpha", "Zeos,", "Beta"}},
-      {"sort=file", {"Gatew", "Alpha", "Zeos,", "Beta"}},
-      {"program=whetcal", {"Beta", "Alpha"}},
-      {"program=dhry&sort=file", {"Gatew"}},
+      {"program=whetcal", {"Alpha", "Beta"}},
+      {"program=whetcal&sort=rating", {"Beta", "Alpha"}},
+      {"program=dhry", {"Gatew"}},
       {"match=cpu%3DPENTIUM%20P5", {"Zeos,"}},
       {"match=cpu%3Dpentium&match=from%3Duk", {"Zeos,"}},
       {"match=pc_model%3D%22P5-90", {"Gatew"}},
       {"match=email%3Dnobody", {}},
-      {"field=cpu&text=pro&program=whetcal&reverse=1", {"Alpha", "Beta"}},
-      {"limit=2&offset=1", {"Alpha", "Zeos,"}},
+      {"field=cpu&text=pro&program=whetcal&reverse=1", {"Beta", "Alpha"}},
+      {"limit=2&offset=1", {"Zeos,", "Beta"}},
       {"limit=2&offset=4", {}},
   };
   for (const Case& c : cases) {
@@ -107,9 +111,9 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
-  std::vector<benchresults::Record> records = benchresults::parseText("Dhry.txt", crlf(kDhry)).records;
-  for (auto& r : benchresults::parseText("Whets.txt", crlf(kWhets)).records) records.push_back(r);
-  auto answer = server_->client()->Get("/api/records.csv?sort=file");
+  std::vector<benchresults::Record> records = benchresults::parseText("Whets.txt", crlf(kWhets)).records;
+  for (auto& r : benchresults::parseText("Dhry.txt", crlf(kDhry)).records) records.push_back(r);
+  auto answer = server_->client()->Get("/api/records.csv");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->get_header_value("Content-Type"), "text/csv; charset=utf-8");
