@@ -12,7 +12,7 @@
 #include "platform/results_file.h"
 #include "whetcal/rating.h"
 #include "whetcal/report.h"
-#include "whetstone/run.h"
+#include "whetcal/run.h"
 
 using platform::consolePrintf;
 using platform::consoleWrite;
@@ -28,13 +28,13 @@ const std::int16_t targetDuration = 100;
 void calibrate() {
   consoleWrite("Calibrate\n");
   do {
-    whetstone::timeUsed = 0;
-    whetstone::runModules(passes, loopScale, calibrationStep);
-    consolePrintf("%11.2f Seconds %10.0lf   Passes (x 100)\n", double(whetstone::timeUsed),
+    whetcal::timeUsed = 0;
+    whetcal::runModules(passes, loopScale, calibrationStep);
+    consolePrintf("%11.2f Seconds %10.0lf   Passes (x 100)\n", double(whetcal::timeUsed),
                   double(passes));
     ++calibrationStep;
     --stepsLeft;
-    if (double(whetstone::timeUsed) > 2.0)
+    if (double(whetcal::timeUsed) > 2.0)
       stepsLeft = 0;
     else
       passes = passes * 5;
@@ -54,15 +54,15 @@ int main(int argc, char** argv) {
   whetcal::openResultsFile(results);
 
   calibrate();
-  passes = whetcal::timedRunPasses(passes, targetDuration, whetstone::timeUsed);
+  passes = whetcal::timedRunPasses(passes, targetDuration, whetcal::timeUsed);
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
   calibrationStep = 0;
-  whetstone::timeUsed = 0;
-  whetstone::runModules(passes, loopScale, calibrationStep);
+  whetcal::timeUsed = 0;
+  whetcal::runModules(passes, loopScale, calibrationStep);
 
-  whetcal::mwips = whetcal::mwipsRating(passes, loopScale, whetstone::timeUsed);
+  whetcal::mwips = whetcal::mwipsRating(passes, loopScale, whetcal::timeUsed);
   whetcal::printRating();
 
   if (whetcal::askDetails) askRunDetails(details, "WHETS.TXT");

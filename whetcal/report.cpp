@@ -6,12 +6,12 @@
 
 #include "platform/console.h"
 #include "platform/input.h"
-#include "whetstone/run.h"
+#include "whetcal/run.h"
 
 using platform::consolePrintf;
 using platform::consoleWrite;
 using platform::format;
-using whetstone::moduleResults;
+
 
 namespace whetcal {
 
@@ -27,8 +27,8 @@ void printReportHeading() {
 
 void printRating() {
   consoleWrite("\nMWIPS            ");
-  consolePrintf("%39.3f%19.3f\n\n", double(mwips), double(whetstone::timeUsed));
-  if (whetstone::checkSum == 0) consoleWrite("Wrong answer  ");
+  consolePrintf("%39.3f%19.3f\n\n", double(mwips), double(timeUsed));
+  if (checkSum == 0) consoleWrite("Wrong answer  ");
 }
 
 void openResultsFile(platform::ResultsFile& file) {
@@ -61,15 +61,15 @@ std::string composeResultsRecord(const RunDetails& d) {
   r += "E-mail address    " + d.emailAddress + "\n\n";
   r += "Loop content                   Result              MFLOPS      MOPS   Seconds\n\n";
   for (int i = 1; i <= 8; ++i) {
-    const whetstone::ModuleResult& m = moduleResults[i];
+    const ModuleResult& m = moduleResults[i];
     r += format("%s  %24.17f   ", m.label, double(m.result));
-    if (m.mops == whetstone::kMflopsMarker)
+    if (m.mops == kMflopsMarker)
       r += format("  %9.3f           %9.3f\n", double(m.mflops), double(m.seconds));
     else
       r += format("            %9.3f %9.3f\n", double(m.mops), double(m.seconds));
   }
   r += "\nMWIPS             ";
-  r += format("%39.3f%20.3f\n\n", double(mwips), double(whetstone::timeUsed));
+  r += format("%39.3f%20.3f\n\n", double(mwips), double(timeUsed));
   const char* lead = "Results  to  load  to  spreadsheet             ";
   r += lead;
   r += "     MWIPS   Mflops1   Mflops2   Mflops3   Cosmops   Expmops  Fixpmops    Ifmops    Eqmops\n";

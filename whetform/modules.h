@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "common/keep.h"
+#include "whetstone/definition.h"
 
 namespace whetform {
 
@@ -33,13 +34,12 @@ extern std::int32_t J, K, L;
 
 using Extended = long double;
 
-// The procedures are expanded into their modules' loops, as in every
-// Whetstone program of the suite; each statement is still kept.
-#define WHETFORM_PROCEDURE inline __attribute__((always_inline))
+// The procedures are expanded into their modules' loops
+// (WHETSTONE_PROCEDURE).
 
 // PA(E): operands regrouped against the reference modules; statements 2 to
 // 4 reuse unrounded values (statement 4 reads the stored E[1]).
-WHETFORM_PROCEDURE void PA(float E[4]) {
+WHETSTONE_PROCEDURE void PA(float E[4]) {
   for (std::int32_t j = 0; j < 6; ++j) {
     const Extended e0 = (((Extended(E[1]) + E[2]) - E[3]) + E[0]) * T;
     E[0] = float(e0);
@@ -56,7 +56,7 @@ WHETFORM_PROCEDURE void PA(float E[4]) {
 }
 
 // PO(): plain copies of singles, indexed by J, K, L from one.
-WHETFORM_PROCEDURE void PO() {
+WHETSTONE_PROCEDURE void PO() {
   E1[J - 1] = E1[K - 1];
   keepMemory(E1);
   E1[K - 1] = E1[L - 1];
@@ -66,7 +66,7 @@ WHETFORM_PROCEDURE void PO() {
 }
 
 // P3(X, Y, Z): Y and Z take the unrounded values of the statements before.
-WHETFORM_PROCEDURE void P3(float& X, float& Y, float& Z) {
+WHETSTONE_PROCEDURE void P3(float& X, float& Y, float& Z) {
   X = Y;
   keepMemory(&X);
   Y = Z;

@@ -17,13 +17,6 @@ float mwips;
 
 namespace {
 
-// Labels of 18 characters, indexed by module number.
-const char* const kLabels[9] = {
-    "",
-    "N1 floating point ", "N2 floating point ", "N3 if then else   ", "N4 fixed point    ",
-    "N5 sin,cos etc.   ", "N6 floating point ", "N7 assignments    ", "N8 exp,sqrt etc.  ",
-};
-
 const whetstone::ModuleDefinition& definition(int m) { return whetstone::kModuleDefinitions[m - 1]; }
 
 constexpr std::int32_t kN1Repeat = 10;
@@ -48,7 +41,7 @@ float clockOfDay() {
   return float(s + Extended(t.hundredths) / 100.0f);
 }
 
-void recordModule(const char* label, float& ops, std::int32_t kind, float check, float seconds,
+void recordModule(const char* label, float& ops, ModuleKind kind, float check, float seconds,
                   float calibrationStep, std::int32_t index) {
   ModuleResult& entry = moduleResults[index];
   checkSum = float(Extended(check) + checkSum);
@@ -89,8 +82,11 @@ void runModules(std::int32_t passes, std::int32_t loopScale, float calibrationSt
 
   auto record = [&](int m, float check, float seconds) {
     ops = opsCredit(passes, count[m], definition(m).opsPerIteration);
-    recordModule(kLabels[m], ops, definition(m).ratedInMflops ? kRatedInMflops : kRatedInMops,
-                 check, seconds, calibrationStep, m);
+    // The shared label, blank-padded to 18 characters.
+    char label[sizeof ModuleResult::label];
+    std::memcpy(label, definition(m).label, sizeof label - 1);
+    label[sizeof label - 1] = ' ';
+    recordModule(label, ops, whetstone::kindOf(definition(m)), check, seconds, calibrationStep, m);
   };
 
   // Each module reads its start time first, then sets its starting values.

@@ -4,20 +4,15 @@
 
 #include <cstdint>
 
+#include "whetstone/definition.h"
+
 namespace whetform {
 
-struct ModuleResult {
-  char label[18];  // exactly 18 characters, blank-padded, no terminator
-  float result;    // check value, written in calibration run 1 only
-  float seconds;   // time of the latest call
-  float mflops;    // timed run; 0 for a module rated in MOPS
-  float mops;      // timed run; kMflopsMarker for a module rated in MFLOPS
-};
-
-// Marks a module rated in MFLOPS in its mops field (for the results file).
-constexpr float kMflopsMarker = 99999.0f;
-constexpr std::int32_t kRatedInMflops = 1;
-constexpr std::int32_t kRatedInMops = 2;
+using whetstone::kMflopsMarker;
+using whetstone::kRatedInMflops;
+using whetstone::kRatedInMops;
+using whetstone::ModuleKind;
+using whetstone::ModuleResult;
 
 // The build-description texts, 38 characters each.
 constexpr const char* kCompilerText = "MS Fortran 5.1                        ";
@@ -41,7 +36,7 @@ float clockOfDay();
 void runModules(std::int32_t passes, std::int32_t loopScale, float calibrationStep);
 
 // Files one module's figures; ops is overwritten with the module's rate.
-void recordModule(const char* label, float& ops, std::int32_t kind, float check, float seconds,
+void recordModule(const char* label, float& ops, ModuleKind kind, float check, float seconds,
                   float calibrationStep, std::int32_t index);
 
 // Calibration runs with 1, 5, 25 ... passes until one lasts 2 s or more

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "whetstone/run.h"
+#include "whetcal/run.h"
 
 namespace {
 
@@ -31,53 +31,53 @@ TEST(WhetcalModules, CheckValuesOfOnePassAtScale100) {
                                 {"N6 floating point", 0x3F7FFFFE},
                                 {"N7 assignments   ", 0x40400000},
                                 {"N8 exp,sqrt etc. ", 0x3F4048A8}};
-  whetstone::runModules(1, 100, 1);
+  whetcal::runModules(1, 100, 1);
   for (int i = 1; i <= 8; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_STREQ(whetstone::moduleResults[i].label, expected[i].label);
-    EXPECT_EQ(bits(whetstone::moduleResults[i].result), expected[i].pattern) << std::hex
-        << bits(whetstone::moduleResults[i].result);
+    EXPECT_STREQ(whetcal::moduleResults[i].label, expected[i].label);
+    EXPECT_EQ(bits(whetcal::moduleResults[i].result), expected[i].pattern) << std::hex
+        << bits(whetcal::moduleResults[i].result);
   }
 }
 
 TEST(WhetcalModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
-  whetstone::runModules(1, 100, 1);
-  whetstone::runModules(0, 100, 2);
-  EXPECT_EQ(bits(whetstone::moduleResults[1].result), 0xBF8FF7D1u);
+  whetcal::runModules(1, 100, 1);
+  whetcal::runModules(0, 100, 2);
+  EXPECT_EQ(bits(whetcal::moduleResults[1].result), 0xBF8FF7D1u);
   // With no pass the check values are the starting values.
-  EXPECT_EQ(whetstone::checkSum, 4.25f);
+  EXPECT_EQ(whetcal::checkSum, 4.25f);
 }
 
 TEST(WhetcalModules, ZeroPassesGiveTheStartingValues) {
-  whetstone::runModules(0, 100, 1);
+  whetcal::runModules(0, 100, 1);
   const float start[9] = {0, -1.0f, -1.0f, 1.0f, 0.0f, 0.5f, 1.0f, 3.0f, 0.75f};
-  for (int i = 1; i <= 8; ++i) EXPECT_EQ(whetstone::moduleResults[i].result, start[i]) << i;
-  EXPECT_EQ(whetstone::checkSum, 4.25f);
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(whetcal::moduleResults[i].result, start[i]) << i;
+  EXPECT_EQ(whetcal::checkSum, 4.25f);
 }
 
 TEST(WhetcalRecordModule, TimedRunPrintsTheModuleLineWithItsRate) {
   struct Case {
-    std::int16_t kind;
+    whetcal::ModuleKind kind;
     float seconds;
     const char* line;
   } cases[] = {
-      {whetstone::kRatedInMflops, 0.5f,
+      {whetcal::kRatedInMflops, 0.5f,
        "N6 floating point      0.99999988079071045         2.000              0.500\r\n"},
-      {whetstone::kRatedInMops, 0.5f,
+      {whetcal::kRatedInMops, 0.5f,
        "N6 floating point      0.99999988079071045                   2.000    0.500\r\n"},
       // A clock that did not advance rates the module 0.
-      {whetstone::kRatedInMops, 0.0f,
+      {whetcal::kRatedInMops, 0.0f,
        "N6 floating point      0.99999988079071045                   0.000    0.000\r\n"},
   };
   for (const Case& c : cases) {
-    whetstone::recordModule("N6 floating point", 1000000.0f, c.kind, 0.99999988079071045f,
+    whetcal::recordModule("N6 floating point", 1000000.0f, c.kind, 0.99999988079071045f,
                             c.seconds, 1, 6);
     ::testing::internal::CaptureStdout();
-    whetstone::recordModule("N6 floating point", 1000000.0f, c.kind, 0.99999988079071045f,
+    whetcal::recordModule("N6 floating point", 1000000.0f, c.kind, 0.99999988079071045f,
                             c.seconds, 0, 6);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
-    const whetstone::ModuleResult& m = whetstone::moduleResults[6];
-    EXPECT_EQ(m.mops == whetstone::kMflopsMarker, c.kind == whetstone::kRatedInMflops);
+    const whetcal::ModuleResult& m = whetcal::moduleResults[6];
+    EXPECT_EQ(m.mops == whetcal::kMflopsMarker, c.kind == whetcal::kRatedInMflops);
   }
 }
 

@@ -4,18 +4,18 @@
 
 #include <cstdlib>
 
-#include "whetstone/modules.h"
+#include "whetcal/modules.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int module = std::atoi(argv[1]);
   const int count = std::atoi(argv[2]);
-  using Loop = void (*)(whetstone::ModuleVariables&, std::int32_t, std::int32_t);
-  const Loop loops[8] = {whetstone::loopN1, whetstone::loopN2, whetstone::loopN3, whetstone::loopN4,
-                         whetstone::loopN5, whetstone::loopN6, whetstone::loopN7, whetstone::loopN8};
+  using Loop = void (*)(whetcal::ModuleVariables&, std::int32_t, std::int32_t);
+  const Loop loops[8] = {whetcal::loopN1, whetcal::loopN2, whetcal::loopN3, whetcal::loopN4,
+                         whetcal::loopN5, whetcal::loopN6, whetcal::loopN7, whetcal::loopN8};
   if (module < 1 || module > 8) return 2;
-  whetstone::ModuleVariables v{};
-  v.T = whetstone::kT;
+  whetcal::ModuleVariables v{};
+  v.T = whetcal::kT;
   v.E1[0] = 1.0f, v.E1[1] = -1.0f, v.E1[2] = -1.0f, v.E1[3] = -1.0f;
   v.J = 1, v.K = 2, v.L = 3;
   v.X = module == 8 ? 0.75f : 0.5f, v.Y = 0.5f, v.Z = 1.0f;

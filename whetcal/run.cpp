@@ -1,22 +1,14 @@
-#include "whetstone/run.h"
+#include "whetcal/run.h"
 
 #include "common/clock.h"
+#include "whetcal/modules.h"
 #include "whetstone/definition.h"
-#include "whetstone/modules.h"
 
-namespace whetstone {
+namespace whetcal {
 
 namespace {
-struct Module {
-  const char* label;  // 17 characters
-  void (*loop)(ModuleVariables&, std::int32_t, std::int32_t);
-};
-
-constexpr Module kModules[8] = {
-    {"N1 floating point", loopN1}, {"N2 floating point", loopN2}, {"N3 if then else  ", loopN3},
-    {"N4 fixed point   ", loopN4}, {"N5 sin,cos etc.  ", loopN5}, {"N6 floating point", loopN6},
-    {"N7 assignments   ", loopN7}, {"N8 exp,sqrt etc. ", loopN8},
-};
+using Loop = void (*)(ModuleVariables&, std::int32_t, std::int32_t);
+constexpr Loop kLoops[8] = {loopN1, loopN2, loopN3, loopN4, loopN5, loopN6, loopN7, loopN8};
 
 void setBeforePasses(int module, ModuleVariables& v) {
   switch (module) {
@@ -52,20 +44,19 @@ void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibr
   v.E1[0] = 1.0f, v.E1[1] = -1.0f, v.E1[2] = -1.0f, v.E1[3] = -1.0f;
 
   for (int module = 1; module <= 8; ++module) {
-    const Module& m = kModules[module - 1];
-    const ModuleDefinition& d = kModuleDefinitions[module - 1];
+    const whetstone::ModuleDefinition& d = whetstone::kModuleDefinitions[module - 1];
     const std::int32_t count = d.countPerScale * loopScale;
     setBeforePasses(module, v);
     const float start = float(clockSeconds());
-    m.loop(v, passes, count);
+    kLoops[module - 1](v, passes, count);
     const double now = clockSeconds();
     // N1 runs its statements ten times per counted iteration.
     const float seconds = module == 1 ? float((now - start) / 10) : float(now - start);
     const float check = finish(module, v, T0);
     const float ops = float(double(count * d.opsPerIteration) * double(passes));
-    recordModule(m.label, ops, d.ratedInMflops ? kRatedInMflops : kRatedInMops, check, seconds,
-                 calibrationStep, std::int16_t(module));
+    recordModule(d.label, ops, whetstone::kindOf(d), check, seconds, calibrationStep,
+                 std::int16_t(module));
   }
 }
 
-}  // namespace whetstone
+}  // namespace whetcal

@@ -4,16 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "whetstone/modules.h"
+#include "whetcal/modules.h"
 
 namespace {
 
-using whetstone::ModuleVariables;
+using whetcal::ModuleVariables;
 using LoopFn = void (*)(ModuleVariables&, std::int32_t, std::int32_t);
 
 ModuleVariables startingValues() {
   ModuleVariables v{};
-  v.T = whetstone::kT;
+  v.T = whetcal::kT;
   v.E1[0] = 1.0f, v.E1[1] = -1.0f, v.E1[2] = -1.0f, v.E1[3] = -1.0f;
   v.J = 1, v.K = 2, v.L = 3;
   v.X = 0.75f, v.Y = 0.5f, v.Z = 1.0f;
@@ -40,14 +40,14 @@ void resetN5(ModuleVariables& v) { v.X = 0.5f, v.Y = 0.5f; }
 void resetN6(ModuleVariables& v) { v.X = 1.0f, v.Y = 1.0f, v.Z = 1.0f; }
 void resetN8(ModuleVariables& v) { v.X = 0.75f; }
 
-void BM_N1(benchmark::State& s) { onePass(s, whetstone::loopN1, 1200, 12000, keepGoing); }
-void BM_N2(benchmark::State& s) { onePass(s, whetstone::loopN2, 1400, 1400, keepGoing); }
-void BM_N3(benchmark::State& s) { onePass(s, whetstone::loopN3, 34500, 34500, keepGoing); }
-void BM_N4(benchmark::State& s) { onePass(s, whetstone::loopN4, 21000, 21000, keepGoing); }
-void BM_N5(benchmark::State& s) { onePass(s, whetstone::loopN5, 3200, 3199, resetN5); }
-void BM_N6(benchmark::State& s) { onePass(s, whetstone::loopN6, 89900, 89900, resetN6); }
-void BM_N7(benchmark::State& s) { onePass(s, whetstone::loopN7, 61600, 61600, keepGoing); }
-void BM_N8(benchmark::State& s) { onePass(s, whetstone::loopN8, 9300, 9300, resetN8); }
+void BM_N1(benchmark::State& s) { onePass(s, whetcal::loopN1, 1200, 12000, keepGoing); }
+void BM_N2(benchmark::State& s) { onePass(s, whetcal::loopN2, 1400, 1400, keepGoing); }
+void BM_N3(benchmark::State& s) { onePass(s, whetcal::loopN3, 34500, 34500, keepGoing); }
+void BM_N4(benchmark::State& s) { onePass(s, whetcal::loopN4, 21000, 21000, keepGoing); }
+void BM_N5(benchmark::State& s) { onePass(s, whetcal::loopN5, 3200, 3199, resetN5); }
+void BM_N6(benchmark::State& s) { onePass(s, whetcal::loopN6, 89900, 89900, resetN6); }
+void BM_N7(benchmark::State& s) { onePass(s, whetcal::loopN7, 61600, 61600, keepGoing); }
+void BM_N8(benchmark::State& s) { onePass(s, whetcal::loopN8, 9300, 9300, resetN8); }
 
 BENCHMARK(BM_N1);
 BENCHMARK(BM_N2);

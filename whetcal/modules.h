@@ -12,8 +12,9 @@
 #include <cstdint>
 
 #include "common/keep.h"
+#include "whetstone/definition.h"
 
-namespace whetstone {
+namespace whetcal {
 
 // Single-precision constants, as stored.
 constexpr float kT = 0.49999975f;   // 0x3EFFFFF8
@@ -27,11 +28,6 @@ struct ModuleVariables {
   std::int16_t J, K, L;
   float T;
 };
-
-// The procedures are expanded into their modules' loops, so that E, X, Y
-// and Z stay in registers as every other module variable does; each
-// statement is still kept by a barrier.
-#define WHETSTONE_PROCEDURE inline __attribute__((always_inline))
 
 WHETSTONE_PROCEDURE void PA(float E[4], float T, float T2) {
   for (std::int16_t j = 0; j < 6; ++j) {
@@ -85,4 +81,4 @@ void loopN6(ModuleVariables& v, std::int32_t passes, std::int32_t count);
 void loopN7(ModuleVariables& v, std::int32_t passes, std::int32_t count);
 void loopN8(ModuleVariables& v, std::int32_t passes, std::int32_t count);
 
-}  // namespace whetstone
+}  // namespace whetcal

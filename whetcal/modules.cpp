@@ -1,10 +1,10 @@
-#include "whetstone/modules.h"
+#include "whetcal/modules.h"
 
 #include <cmath>
 
 #include "common/keep.h"
 
-namespace whetstone {
+namespace whetcal {
 
 namespace {
 // T alternates between T and T1 after every pass: 1 - T is exact.
@@ -132,4 +132,4 @@ void loopN8(ModuleVariables& v, std::int32_t passes, std::int32_t count) {
   v.X = X;
 }
 
-}  // namespace whetstone
+}  // namespace whetcal

@@ -1,15 +1,15 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "whetstone/run.h"
+#include "whetcal/run.h"
 
-namespace whetstone {
+namespace whetcal {
 
 ModuleResult moduleResults[9];
 float timeUsed;
 float checkSum;
 
-void recordModule(const char* label, float ops, std::int16_t kind, float check, float seconds,
+void recordModule(const char* label, float ops, ModuleKind kind, float check, float seconds,
                   std::int16_t calibrationStep, std::int16_t index) {
   ModuleResult& entry = moduleResults[index];
   entry.seconds = seconds;
@@ -36,4 +36,4 @@ void recordModule(const char* label, float ops, std::int16_t kind, float check, 
   platform::consoleWrite(line);
 }
 
-}  // namespace whetstone
+}  // namespace whetcal
