@@ -1,7 +1,10 @@
 #include "platform/console.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/text_chunks.h"
 
@@ -17,10 +20,28 @@ std::string toTextMode(std::string_view text) {
   return out;
 }
 
-void consoleWriteRaw(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+namespace {
+// The first console write error of the run (0: none). A console that has
+// gone away (a closed pipe, a full device) must not cost the run or its
+// record, so the error is only remembered here and told once at the end.
+int consoleFailure = 0;
+
+void reportConsoleFailure() {
+  if (consoleFailure == 0) return;
+  errorWrite(format("Console output failed: %s\n", std::strerror(consoleFailure)).c_str());
 }
+}  // namespace
+
+void consoleWriteRaw(std::string_view bytes) {
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if ((std::fflush(stdout) != 0 || !written) && consoleFailure == 0)
+    consoleFailure = errno != 0 ? errno : EIO;
+  // Forget the stream's error state: the next write tries again.
+  std::clearerr(stdout);
+}
+
+bool consoleFailed() { return consoleFailure != 0; }
 
 void consoleWrite(std::string_view text) { consoleWriteRaw(toTextMode(text)); }
 
@@ -73,7 +94,11 @@ namespace {
 // Before main: see ensureStandardDescriptors. Kept here, in the file every
 // program links, so that no program can leave it out.
 struct StandardDescriptorGuard {
-  StandardDescriptorGuard() { ensureStandardDescriptors(); }
+  StandardDescriptorGuard() {
+    ensureStandardDescriptors();
+    keepRunningWhenConsoleFails();
+    std::atexit(reportConsoleFailure);
+  }
 } standardDescriptorGuard;
 }  // namespace
 

@@ -20,7 +20,14 @@ void consoleWrite(std::string_view text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes bytes to stdout exactly as given (no translation), flushed.
+// A write that fails (the reader of a pipe has gone, a full device) does
+// not stop the program: the first failure is remembered, and when the
+// program ends normally one line on stderr says that console output failed
+// and why.
 void consoleWriteRaw(std::string_view bytes);
+
+// Whether any console write has failed so far.
+bool consoleFailed();
 
 // Writes text to stderr in text mode. Writes to the system's descriptor
 // (handle) directly, without buffering or allocation, so it may be called
@@ -45,5 +52,10 @@ namespace platform {
 // that the CR LF the programs write stays CR LF (text mode would make it
 // CR CR LF) and input reaches the line reader as typed.
 void ensureStandardDescriptors();
+
+// Runs at program start: a console write to a pipe whose reader has gone
+// fails like any other write error instead of ending the program (POSIX:
+// SIGPIPE is ignored; Windows reports it as a write error anyway).
+void keepRunningWhenConsoleFails();
 
 }  // namespace platform

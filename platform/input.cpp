@@ -22,16 +22,30 @@ int LineReader::next() {
 
 LineRead LineReader::read(std::size_t maxChars, CarriageReturn cr) {
   LineRead result{std::string(), false};
-  bool textEnded = false;  // a CR ended the text; the rest goes up to LF
+  // Bytes of this line that are not kept: beyond maxChars, or dropped CRs.
+  std::size_t discarded = 0;
   int c;
   while ((c = next()) != EOF) {
+    if (afterCarriageReturn_) {
+      // The LF of a CR LF line end that a CR already ended.
+      afterCarriageReturn_ = false;
+      if (c == '\n') continue;
+    }
     result.gotLine = true;
     if (c == '\n') return result;
-    if (c == '\r') {
-      if (cr == CarriageReturn::EndsLine) textEnded = true;
-      continue;
+    if (c == '\r' && cr == CarriageReturn::EndsLine) {
+      // Not waiting for what follows: the LF, if one comes, is skipped by
+      // the next read, so a CR-only line end never blocks the answer.
+      afterCarriageReturn_ = true;
+      return result;
     }
-    if (!textEnded && result.text.size() < maxChars) result.text += static_cast<char>(c);
+    if (c != '\r' && result.text.size() < maxChars) {
+      result.text += static_cast<char>(c);
+    } else if (++discarded >= kMaxDiscardedPerLine) {
+      // Input that never ends its line (a device of zeros) still gives an
+      // answer, and the next question follows.
+      return result;
+    }
   }
   return result;
 }

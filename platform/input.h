@@ -14,9 +14,14 @@ struct LineRead {
 };
 
 // What a carriage return in an input line does: dropped (the line goes on
-// to its LF), or the end of the line's text (the rest of the line up to its
-// LF is read and discarded with it).
+// to its LF), or the end of the line (an LF right after it belongs to the
+// same line end, so CR LF input reads as before).
 enum class CarriageReturn { Dropped, EndsLine };
+
+// The most bytes of one line that are read and thrown away (beyond the
+// characters kept, or dropped CRs) before the line is taken as ended: input
+// that never sends a line end cannot hold up the program.
+constexpr std::size_t kMaxDiscardedPerLine = 65536;
 
 // Line input from a stream as text: LF ends a line, CR as chosen, and
 // Ctrl-Z (0x1A) is the end of input from then on.
@@ -30,12 +35,14 @@ class LineReader {
   int next();
   std::FILE* stream_;
   bool ended_ = false;
+  bool afterCarriageReturn_ = false;  // the last line ended at a CR
 };
 
 // Reads one line from stdin as text: CR is dropped, LF ends the line, and
 // Ctrl-Z (0x1A) counts as end of input from then on. Characters beyond
-// maxChars are read and discarded up to the line end, so that the rest of an
-// overlong line never becomes the next answer. The console is flushed first
+// maxChars are read and discarded up to the line end (at most
+// kMaxDiscardedPerLine of them), so that the rest of an overlong line never
+// becomes the next answer. The console is flushed first
 // so that the prompt is visible.
 LineRead readLine(std::size_t maxChars, CarriageReturn cr = CarriageReturn::Dropped);
 

@@ -23,4 +23,14 @@ using FloatingPointTrapHandler = void (*)(FloatingPointTrap);
 // Installs handler for SIGFPE (an unmasked floating-point exception).
 void onFloatingPointTrap(FloatingPointTrapHandler handler);
 
+// How many times the program has been continued after a stop (Ctrl-Z then
+// fg, kill -STOP then -CONT) since it started; always 0 where the system
+// has no job control (Windows).
+unsigned suspensionCount();
+
+// hook runs on the signal each time the program is continued (it may only
+// use async-signal-safe calls); the key wait uses it to take the terminal
+// back into raw mode. nullptr: none.
+void onContinue(void (*hook)());
+
 }  // namespace platform

@@ -36,8 +36,8 @@ constexpr int kAnswersBeforeBuild = 6;
 // blanks; the rest of the line is discarded. At end of input the answer is
 // empty, and the prompt's line stays open (no Enter ended it).
 std::string readAnswer() {
-  // A carriage return ends the answer as a line feed does; the rest of the
-  // line up to its line feed is read with it.
+  // A carriage return ends the line as a line feed does (CR LF is one line
+  // end), so a file with CR-only line ends gives one answer per line.
   const platform::LineRead line =
       platform::readLine(kAnswerLength, platform::CarriageReturn::EndsLine);
   if (line.gotLine) console.answerRead();

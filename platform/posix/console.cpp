@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,5 +38,7 @@ void ensureStandardDescriptors() {
     }
   }
 }
+
+void keepRunningWhenConsoleFails() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace platform

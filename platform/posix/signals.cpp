@@ -7,6 +7,25 @@ namespace platform {
 
 namespace {
 FloatingPointTrapHandler trapHandler = nullptr;
+volatile sig_atomic_t continued = 0;
+void (*volatile continueHook)() = nullptr;
+
+void onSigcont(int) {
+  continued = continued + 1;
+  if (void (*hook)() = continueHook) hook();
+}
+
+// From program start: a suspension at any time must be counted. SA_RESTART,
+// so that a read of an answer interrupted by the stop just goes on.
+struct ContinueCounter {
+  ContinueCounter() {
+    struct sigaction action {};
+    action.sa_handler = onSigcont;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCONT, &action, nullptr);
+  }
+} continueCounter;
 
 void onSigfpe(int, siginfo_t* info, void*) {
   FloatingPointTrap cause = FloatingPointTrap::Other;
@@ -36,5 +55,9 @@ void onFloatingPointTrap(FloatingPointTrapHandler handler) {
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
 }
+
+unsigned suspensionCount() { return static_cast<unsigned>(continued); }
+
+void onContinue(void (*hook)()) { continueHook = hook; }
 
 }  // namespace platform

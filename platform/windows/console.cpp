@@ -39,4 +39,6 @@ void ensureStandardDescriptors() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void keepRunningWhenConsoleFails() {}
+
 }  // namespace platform

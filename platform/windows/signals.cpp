@@ -54,4 +54,9 @@ void onFloatingPointTrap(FloatingPointTrapHandler handler) {
   AddVectoredExceptionHandler(1, onException);
 }
 
+// No job control: a console program is never stopped and continued.
+unsigned suspensionCount() { return 0; }
+
+void onContinue(void (*)()) {}
+
 }  // namespace platform

@@ -1,12 +1,19 @@
 // The programs that file a results record, under faults: ended before the
-// record is written, many runs appending to one file at once, and a real
-// terminal for the key wait.
+// record is written, many runs appending to one file at once, a full disk,
+// a file-size limit, a console that fails, odd input, and a real terminal
+// for the key wait.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
+using testsupport::crlf;
 using testsupport::readFile;
 using testsupport::RunOptions;
 using testsupport::RunResult;
@@ -33,6 +41,9 @@ struct Program {
   const char* firstPrompt;
   const char* lastPrompt;
   bool keyWait;  // ends with a "Press any key" wait when asking questions
+  // A record line filed from the answers "A\rB\r...I\r": whetform ends an
+  // answer at a CR, the others drop CRs.
+  const char* crOnlyFiled;
 };
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
@@ -40,23 +51,185 @@ void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      {"Calibrate", "N4 fixed point", "PC Supplier/model     ? ", "Cache size            ? "},
-     "PC Supplier/model     ? ", "E-mail address        ? ", true},
+     "PC Supplier/model     ? ", "E-mail address        ? ", true,
+     "\r\nPC model          ABCDEFGHI\r\n"},
     {"dhry", DHRY_PATH, "Dhry.txt", "@2026-03-05 10:00:00 i6",
      {"runs", "PC Supplier/model     ? ", "Cache size            ? "},
-     "PC Supplier/model     ? ", "E-mail address        ? ", true},
+     "PC Supplier/model     ? ", "E-mail address        ? ", true,
+     "\r\nPC model             ABCDEFGHI\r\n"},
     {"whetform", WHETFORM_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      // The prompts' first column is the carriage control: not shown.
      {"Calibrating", "N4 fixed point", "PC Supplier/model ", "Cache size        "},
-     "PC Supplier/model ", "Mail address      ", false},
+     "PC Supplier/model ", "Mail address      ", false,
+     "\r\nCPU chip type     B                                     \r\n"
+     "Clock MHz         C                                     \r\n"},
 };
 
 class ResultsFaults : public ::testing::TestWithParam<Program> {
- protected:
+ public:
   void SetUp() override { dir_ = testsupport::makeTempDir("faults_"); }
-  void TearDown() override { testsupport::removeTree(dir_); }
+  void TearDown() override {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+    testsupport::removeTree(dir_);
+  }
   std::string resultsPath() const { return dir_ + "/" + GetParam().resultsFile; }
   std::string dir_;
+  bool mounted_ = false;
 };
+
+void writeFile(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+// Fills the file system that holds dir until it has no room left.
+void fillUp(const std::string& dir) {
+  FILE* f = fopen((dir + "/filler").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  setvbuf(f, nullptr, _IONBF, 0);
+  const std::string block(512, 'f');
+  while (fwrite(block.data(), 1, block.size(), f) == block.size()) {
+  }
+  fputc('f', f);  // the last bytes of a part-filled block
+  fclose(f);
+}
+
+// What the results file must hold after the run.
+enum class FileAfter {
+  Unchanged,    // exactly the earlier content
+  WithRecord,   // the earlier content and the reference record of the program
+  WithAnswers,  // the earlier content, a whole record, holding crOnlyFiled
+  AnyRecord,    // the earlier content and one whole record
+  NotRead,      // not a file to read
+};
+
+struct FilingCase {
+  const char* name;
+  // Prepares the working directory around the results file; returns why the
+  // case cannot run here, or "".
+  std::function<std::string(ResultsFaults&, const std::string& results)> prepare;
+  std::function<void(RunOptions&)> adjust;
+  int exitCode;
+  const char* err;  // stderr with "%s" for the results file's name
+  FileAfter file;
+};
+
+// The earlier content: its last 4 KiB page has room for the first 200
+// bytes of a record only, shorter than every program's record.
+const std::string kEarlier(4096 - 200, 'e');
+
+const FilingCase kFilingCases[] = {
+    {"a disk that fills up inside the record",
+     [](ResultsFaults& t, const std::string& results) -> std::string {
+       // A 64 KiB memory file system: the earlier content leaves room in
+       // its last page for the start of the record only.
+       if (mount("tmpfs", t.dir_.c_str(), "tmpfs", 0, "size=64k") != 0)
+         return std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
+       t.mounted_ = true;
+       writeFile(results, kEarlier);
+       fillUp(t.dir_);
+       return "";
+     },
+     [](RunOptions&) {}, 1,
+     "The results of this run were not saved to %s: No space left on device; the file is left "
+     "as it was\n",
+     FileAfter::Unchanged},
+    {"the file-size limit reached inside the record",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       return "";
+     },
+     [](RunOptions& o) { o.fileSizeLimit = std::int64_t(kEarlier.size()) + 200; }, 1,
+     "The results of this run were not saved to %s: File too large; the file is left as it "
+     "was\n",
+     FileAfter::Unchanged},
+    {"a console pipe whose reader has gone",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       return "";
+     },
+     [](RunOptions& o) { o.stdoutMode = testsupport::StdoutMode::ClosedPipe; }, 0,
+     "Console output failed: Broken pipe\n", FileAfter::WithRecord},
+    {"a console on a full device",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       return "";
+     },
+     [](RunOptions& o) { o.stdoutMode = testsupport::StdoutMode::DevFull; }, 0,
+     "Console output failed: No space left on device\n", FileAfter::WithRecord},
+    {"a FIFO under the results file's name",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       return mkfifo(results.c_str(), 0644) == 0 ? "" : std::strerror(errno);
+     },
+     [](RunOptions&) {}, 1, "Cannot open %s: not a regular file\n", FileAfter::NotRead},
+    {"answers from a device of zeros, a line that never ends",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       return "";
+     },
+     [](RunOptions& o) { o.stdinMode = StdinMode::DevZero; }, 0, "", FileAfter::AnyRecord},
+    {"answers ended by a CR alone",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       return "";
+     },
+     [](RunOptions& o) { o.stdinText = "A\rB\rC\rD\rE\rF\rG\rH\rI\r"; }, 0, "",
+     FileAfter::WithAnswers},
+};
+
+TEST_P(ResultsFaults, EachRecordIsWholeOrAbsentAndNothingStopsTheRun) {
+  const Program& p = GetParam();
+  RunOptions o;
+  o.fakeTime = p.fakeTime;
+  o.workDir = dir_;
+  o.stdinMode = StdinMode::DevNull;
+  o.timeoutSeconds = 60;
+  // The record of an undisturbed run with empty answers.
+  const RunResult reference = testsupport::runProgram(p.path, o);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  EXPECT_EQ(reference.err, "");
+  const std::string record = readFile(resultsPath());
+  ASSERT_FALSE(record.empty());
+
+  for (const FilingCase& c : kFilingCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const std::string skip = c.prepare(*this, resultsPath());
+    if (!skip.empty()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": " << skip << "\n";
+      continue;
+    }
+    RunOptions run = o;
+    run.workDir = dir_;
+    run.stdinMode = StdinMode::Text;
+    c.adjust(run);
+    const RunResult r = testsupport::runProgram(p.path, run);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    std::string err = c.err;
+    if (err.find("%s") != std::string::npos) err.replace(err.find("%s"), 2, p.resultsFile);
+    EXPECT_SAME_TEXT(crlf(err), r.err);
+    if (c.file == FileAfter::NotRead) continue;
+    const std::string after = readFile(resultsPath());
+    switch (c.file) {
+      case FileAfter::Unchanged: EXPECT_SAME_TEXT(kEarlier, after); break;
+      case FileAfter::WithRecord: EXPECT_SAME_TEXT(kEarlier + record, after); break;
+      case FileAfter::WithAnswers:
+        EXPECT_NE(after.find(p.crOnlyFiled), std::string::npos) << after.substr(kEarlier.size());
+        [[fallthrough]];
+      case FileAfter::AnyRecord:
+        EXPECT_EQ(after.substr(0, kEarlier.size()), kEarlier);
+        EXPECT_EQ(after.substr(kEarlier.size(), 17), std::string(17, '-'));
+        EXPECT_EQ(after.substr(after.size() - 4), "\r\n\r\n");
+        break;
+      case FileAfter::NotRead: break;
+    }
+  }
+}
 
 TEST_P(ResultsFaults, AProgramEndedBeforeItsLastAnswerAddsNothing) {
   const Program& p = GetParam();
@@ -141,19 +314,46 @@ TEST_P(ResultsFaults, OnATerminalItReadsTheAnswersAndLeavesTheTerminalAsFound) {
   EXPECT_NE(readFile(resultsPath()).find("Acme"), std::string::npos);
 }
 
-TEST_P(ResultsFaults, InterruptedDuringTheKeyWaitTheTerminalIsPutBack) {
+TEST_P(ResultsFaults, EndedDuringTheKeyWaitTheTerminalIsPutBack) {
+  const Program& p = GetParam();
+  if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
+  // Every signal that ends the program and may be caught.
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(strsignal(sig));
+    testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
+    ASSERT_TRUE(s.waitFor(p.firstPrompt));
+    const termios before = s.settings();
+    s.type("\n\n\n\n\n\n\n\n\n");
+    ASSERT_TRUE(s.waitFor("Press any key to exit"));
+    waitForRawMode(s);
+    s.signal(sig);
+    ASSERT_TRUE(s.waitExit());
+    EXPECT_EQ(s.termSignal(), sig);
+    EXPECT_EQ(s.settings().c_lflag, before.c_lflag);
+  }
+}
+
+TEST_P(ResultsFaults, StoppedAndContinuedTheKeyWaitStillTakesOneKey) {
   const Program& p = GetParam();
   if (!p.keyWait) GTEST_SKIP() << p.name << " has no key wait";
   testsupport::PtySession s(p.path, {}, p.fakeTime, dir_);
   ASSERT_TRUE(s.waitFor(p.firstPrompt));
-  const termios before = s.settings();
+  const termios cooked = s.settings();
   s.type("\n\n\n\n\n\n\n\n\n");
   ASSERT_TRUE(s.waitFor("Press any key to exit"));
   waitForRawMode(s);
-  s.signal(SIGINT);
+  // Stopped, the terminal goes back to the shell's settings; continued,
+  // the program takes raw mode again.
+  s.signal(SIGSTOP);
+  usleep(50000);
+  s.setSettings(cooked);
+  s.signal(SIGCONT);
+  waitForRawMode(s);
+  EXPECT_FALSE(s.settings().c_lflag & (ICANON | ECHO));
+  s.type("x");
   ASSERT_TRUE(s.waitExit());
-  EXPECT_EQ(s.termSignal(), SIGINT);
-  EXPECT_EQ(s.settings().c_lflag, before.c_lflag);
+  EXPECT_EQ(s.exitCode(), 0);
+  EXPECT_EQ(s.settings().c_lflag, cooked.c_lflag);
 }
 
 TEST_P(ResultsFaults, FinishesWithStdinClosedOrNull) {

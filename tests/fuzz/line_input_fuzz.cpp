@@ -15,23 +15,28 @@ namespace {
 
 // The rules, stated plainly: input ends at the first Ctrl-Z; CRs are
 // dropped; LF ends a line; an unfinished last line still counts; each line
-// keeps its first 79 characters.
+// keeps its first 79 characters; a line whose bytes not kept (beyond 79,
+// or CRs) reach the discard bound ends there.
 std::vector<std::string> modelLines(const std::string& input) {
   std::string text = input.substr(0, input.find('\x1A'));
   std::vector<std::string> lines;
   std::string line;
+  std::size_t discarded = 0;
   bool pending = false;
   for (char c : text) {
     pending = true;
-    if (c == '\n') {
-      lines.push_back(line.substr(0, kMaxAnswerLength));
-      line.clear();
-      pending = false;
-    } else if (c != '\r') {
+    if (c != '\n' && c != '\r' && line.size() < kMaxAnswerLength) {
       line += c;
+      continue;
+    }
+    if (c == '\n' || ++discarded >= platform::kMaxDiscardedPerLine) {
+      lines.push_back(line);
+      line.clear();
+      discarded = 0;
+      pending = false;
     }
   }
-  if (pending) lines.push_back(line.substr(0, kMaxAnswerLength));
+  if (pending) lines.push_back(line);
   return lines;
 }
 

@@ -41,8 +41,13 @@ TEST(PlatformLineReader, ReadsLinesAsText) {
       {"CR without LF stays one line", "a\rb\rc\n", 79, {"abc"}},
       {"NUL and other bytes kept", std::string("a\0b\t\xC3\xA9%s\n", 9), 79,
        {std::string("a\0b\t\xC3\xA9%s", 8)}},
-      {"CR ending the text: rest of the line discarded", "abc\rdef\nnext\r\n\rx\n", 38,
-       {"abc", "next", ""}, platform::CarriageReturn::EndsLine},
+      {"a discard without end stops after its bound",
+       std::string(79, 'x') + std::string(platform::kMaxDiscardedPerLine + 100, 'y') + "\nz\n", 79,
+       {std::string(79, 'x'), std::string(79, 'y'), "z"}},
+      {"CRs dropped count to the bound", "a" + std::string(platform::kMaxDiscardedPerLine, '\r') + "b\n",
+       79, {"a", "b"}},
+      {"CR ends the line; an LF right after it is the same line end", "A\rB\rC\r\nD\r\rE\n\n", 38,
+       {"A", "B", "C", "D", "", "E", ""}, platform::CarriageReturn::EndsLine},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,6 +82,8 @@ termios PtySession::settings() const {
   return t;
 }
 
+void PtySession::setSettings(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
+
 bool PtySession::waitExit(int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;

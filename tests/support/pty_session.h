@@ -26,6 +26,8 @@ class PtySession {
   void signal(int sig);
   // The terminal's current settings, seen from the test's side.
   termios settings() const;
+  // Changes them, as a shell does when a job it runs is stopped.
+  void setSettings(const termios& t);
   // Waits for the program to end: true if it ended within timeoutMs. Then
   // exited()/exitCode()/termSignal() describe how.
   bool waitExit(int timeoutMs = 10000);

@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -111,7 +113,14 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
                     (asan ? asan : ""));
     removeStaleFaketimeSegments();
   }
-  for (const std::string& e : extraEnv) c.env.push_back(e);
+  // An extra variable takes the place of one of the same name (TZ, say).
+  for (const std::string& e : extraEnv) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    for (std::string& existing : c.env)
+      if (existing.rfind(name, 0) == 0) existing.clear();
+    c.env.push_back(e);
+  }
+  c.env.erase(std::remove(c.env.begin(), c.env.end(), std::string()), c.env.end());
   c.argv.push_back(program);
   c.argv.insert(c.argv.end(), args.begin(), args.end());
   return c;
@@ -158,7 +167,9 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     } else if (options.stdinMode == StdinMode::Pipe) {
       dup2(pipeFds[0], STDIN_FILENO);
     } else {
-      int fd = open(options.stdinMode == StdinMode::DevNull ? "/dev/null" : inPath.c_str(),
+      int fd = open(options.stdinMode == StdinMode::DevNull   ? "/dev/null"
+                    : options.stdinMode == StdinMode::DevZero ? "/dev/zero"
+                                                              : inPath.c_str(),
                     O_RDONLY);
       if (fd < 0) _exit(126);
       dup2(fd, STDIN_FILENO);
@@ -171,6 +182,24 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     dup2(err, STDERR_FILENO);
     close(out);
     close(err);
+    if (options.stdoutMode == StdoutMode::DevFull) {
+      int full = open("/dev/full", O_WRONLY);
+      if (full < 0) _exit(126);
+      dup2(full, STDOUT_FILENO);
+      close(full);
+    } else if (options.stdoutMode == StdoutMode::ClosedPipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[0]);
+      close(ends[1]);
+    }
+    if (options.fileSizeLimit > 0) {
+      const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    // The test process ignores SIGPIPE; its children start as from a shell.
+    signal(SIGPIPE, SIG_DFL);
     setsid();  // no controlling terminal: the programs see no keyboard
     execChild(command);
   }
@@ -195,6 +224,10 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     if (!signalled && slurp(outPath).find(options.signalWhenOutputContains) != std::string::npos) {
       kill(pid, options.killSignal);
       signalled = true;
+      if (options.resumeAfterMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.resumeAfterMs));
+        kill(pid, SIGCONT);
+      }
     }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);

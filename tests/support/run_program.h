@@ -11,23 +11,34 @@ namespace testsupport {
 // Text: stdin is a file holding stdinText. Pipe: stdin is a pipe that
 // gets stdinText and stays open (a user who has not answered yet) until the
 // child ends. Closed: every read of stdin fails with EBADF, as on a closed
-// descriptor.
-enum class StdinMode { Text, Pipe, DevNull, Closed };
+// descriptor. DevZero: endless NUL bytes, a line that never ends.
+enum class StdinMode { Text, Pipe, DevNull, Closed, DevZero };
+
+// Captured: stdout is kept in RunResult::out. DevFull: every write fails
+// with ENOSPC. ClosedPipe: a pipe whose reader has gone (EPIPE, and SIGPIPE
+// with its default action, as a shell leaves it).
+enum class StdoutMode { Captured, DevFull, ClosedPipe };
 
 struct RunOptions {
   std::vector<std::string> args;
   StdinMode stdinMode = StdinMode::Text;
   std::string stdinText;
+  StdoutMode stdoutMode = StdoutMode::Captured;
+  // When > 0: the child's file-size limit in bytes (as `ulimit -f` sets).
+  long long fileSizeLimit = 0;
   // A FAKETIME value such as "@2026-03-05 10:00:00 i0.5"; empty runs on the
   // real clock.
   std::string fakeTime;
   std::string workDir;  // the child's current directory (must exist)
-  std::vector<std::string> extraEnv;  // "NAME=value"
+  std::vector<std::string> extraEnv;  // "NAME=value", in place of the same name
   int timeoutSeconds = 900;
   // When not empty: send killSignal to the child as soon as its stdout
   // contains this text (the program has reached that point).
   std::string signalWhenOutputContains;
   int killSignal = 9;
+  // When > 0: SIGCONT this many milliseconds after killSignal (a SIGSTOP:
+  // the program suspended for that long).
+  int resumeAfterMs = 0;
 };
 
 struct RunResult {
