@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/clock.h"
+#include "common/clock_check.h"
 #include "common/questionnaire.h"
 #include "common/results_log.h"
 #include "dhrystone/dhry.h"
@@ -62,7 +63,10 @@ int main(int argc, char** argv) {
 
   DhryInit(context);
   printTitle(askDetails);
+  clockcheck::TimedWork timedWork;
+  timedWork.begin();
   runPasses();
+  timedWork.end();
 
   const std::int32_t CheckValue = Array2Glob[8][7];
   const bool passed = checkPassed(CheckValue, NumberOfRuns);

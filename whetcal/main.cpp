@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "common/clock.h"
+#include "common/clock_check.h"
 #include "common/questionnaire.h"
 #include "common/results_log.h"
 #include "platform/console.h"
+#include "platform/processor_time.h"
 #include "platform/results_file.h"
 #include "whetcal/rating.h"
 #include "whetcal/report.h"
@@ -25,20 +27,33 @@ std::int16_t calibrationStep = 1;
 std::int16_t stepsLeft = 10;
 const std::int16_t targetDuration = 100;
 
-void calibrate() {
+// Calibrates passes; false if the clock does not advance.
+bool calibrate() {
   consoleWrite("Calibrate\n");
+  bool clockAdvances = true;
   do {
     whetcal::timeUsed = 0;
+    const double processorBefore = platform::processorSeconds();
     whetcal::runModules(passes, loopScale, calibrationStep);
+    const double processorUsed = platform::processorSeconds() - processorBefore;
     consolePrintf("%11.2f Seconds %10.0lf   Passes (x 100)\n", double(whetcal::timeUsed),
                   double(passes));
     ++calibrationStep;
     --stepsLeft;
-    if (double(whetcal::timeUsed) > 2.0)
+    // N1's time is a tenth of what the clock showed for it.
+    const double clockSpan =
+        double(whetcal::timeUsed) + 9.0 * double(whetcal::moduleResults[1].seconds);
+    if (double(whetcal::timeUsed) > 2.0) {
       stepsLeft = 0;
-    else
+    } else if (clockcheck::clockStalled(clockSpan, processorUsed,
+                                        clockcheck::kHundredthsClockAllowance)) {
+      clockAdvances = false;
+      stepsLeft = 0;
+    } else {
       passes = passes * 5;
+    }
   } while (stepsLeft > 0);
+  return clockAdvances;
 }
 
 }  // namespace
@@ -53,14 +68,23 @@ int main(int argc, char** argv) {
   platform::ResultsFile results;
   whetcal::openResultsFile(results);
 
-  calibrate();
-  passes = whetcal::timedRunPasses(passes, targetDuration, whetcal::timeUsed);
+  clockcheck::TimedWork timedWork;
+  timedWork.begin();
+  const bool clockAdvances = calibrate();
+  // A clock that does not advance would make the timed run endless: it
+  // runs no pass, and every rating is 0.
+  if (clockAdvances)
+    passes = whetcal::timedRunPasses(passes, targetDuration, whetcal::timeUsed);
+  else
+    passes = 0;
+  if (!clockAdvances) clockcheck::reportStalledClock();
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
   calibrationStep = 0;
   whetcal::timeUsed = 0;
   whetcal::runModules(passes, loopScale, calibrationStep);
+  timedWork.end();
 
   whetcal::mwips = whetcal::mwipsRating(passes, loopScale, whetcal::timeUsed);
   whetcal::printRating();
@@ -70,5 +94,6 @@ int main(int argc, char** argv) {
   const bool saved = fileResultsRecord(results, whetcal::composeResultsRecord(details),
                                        whetcal::kResultsFileName);
   whetcal::printClosing();
-  return saved ? 0 : 1;
+  if (!saved) return 1;
+  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }

@@ -1,5 +1,7 @@
 #include "whetclassic/calibration.h"
 
+#include "common/clock_check.h"
+
 namespace whetclassic {
 
 std::int64_t calibrationMultiplier(int I) {
@@ -16,7 +18,7 @@ float totalSeconds(const float (&TIMES)[8]) {
 
 CalibrationVerdict judgeCalibrationCall(float TIME1, double processorSeconds) {
   if (TIME1 > 1.0f) return CalibrationVerdict::kFound;
-  if (TIME1 >= 0.0f && processorSeconds > double(TIME1) + kClockLagAllowance)
+  if (clockcheck::clockStalled(TIME1, processorSeconds, clockcheck::kHundredthsClockAllowance))
     return CalibrationVerdict::kClockStopped;
   return CalibrationVerdict::kTryNext;
 }

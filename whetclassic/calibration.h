@@ -19,17 +19,11 @@ float totalSeconds(const float (&TIMES)[8]);
 // The TIME1 the classic program falls back to when no call exceeds 1.0 s.
 constexpr float kFallbackTime1 = 0.01f;  // 0x3C23D70A
 
-// A call whose processor time exceeds its clock total by more than this
-// shows a clock that is not keeping time: the clock total of a call can
-// fall short of its real duration only by the clock's resolution (well
-// under this allowance), and a single-threaded call never uses more
-// processor time than real time.
-constexpr double kClockLagAllowance = 0.25;
-
 enum class CalibrationVerdict {
   kTryNext,       // TIME1 <= 1.0: try the next multiplier
   kFound,         // TIME1 > 1.0 (strictly): this N calibrates the final run
-  kClockStopped,  // the call used more processor time than the clock shows
+  kClockStopped,  // the call used more processor time than the clock can
+                  // have missed (clockcheck::clockStalled)
 };
 
 // Judges one calibration call from its clock total and the processor time

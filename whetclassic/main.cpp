@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/clock_check.h"
 #include "platform/console.h"
 #include "platform/signals.h"
-#include "platform/whetclassic_cputime.h"
+#include "platform/processor_time.h"
 #include "platform/x87.h"
 #include "whetclassic/calibration.h"
 #include "whetclassic/modules.h"
@@ -46,6 +47,8 @@ void onCtrlBreak(int) {
   std::int64_t N = 1;
   float TIME1 = 0.0f;
   CalibrationVerdict verdict = CalibrationVerdict::kTryNext;
+  clockcheck::TimedWork timedWork;
+  timedWork.begin();
   for (int I = 1; I <= kCalibrationSteps && verdict == CalibrationVerdict::kTryNext; ++I) {
     N = calibrationMultiplier(I);
     const double processorBefore = platform::processorSeconds();
@@ -59,6 +62,7 @@ void onCtrlBreak(int) {
   // the final call runs no module loop and the rating is 0 (the fallback
   // multiplier 180 / 0.01 x N would never end).
   const bool calibrated = verdict == CalibrationVerdict::kFound;
+  if (!calibrated) clockcheck::reportStalledClock();
   std::int64_t NLOOP = 0;
   if (calibrated)
     NLOOP = finalMultiplier(TIME1, N);
@@ -69,11 +73,12 @@ void onCtrlBreak(int) {
   IPASS = 2;
   WMAINP(NLOOP, NREP, IPASS, TIMES, OPS, FLOPS);
   const float TIME2 = totalSeconds(TIMES);
+  timedWork.end();
 
   const float SPEED = calibrated ? overallSpeed(TIME1, TIME2, NLOOP, N, NREP) : 0.0f;
   writeSpeed(SPEED);
   writeEnd();
-  std::exit(0);
+  std::exit(calibrated ? 0 : clockcheck::kStalledClockStatus);
 }
 
 }  // namespace whetclassic

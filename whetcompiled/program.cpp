@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "common/clock_check.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/processor_time.h"
 #include "whetcompiled/clock.h"
 #include "whetcompiled/constants.h"
 #include "whetcompiled/functions.h"
@@ -32,6 +34,16 @@ constexpr const char* kStopLocation = "0000:0000";
 
 enum class Kind { Mflops, Mops };
 
+// The stalled-clock check of the calibration: the clock totals of the
+// calibration runs before the current one, the processor time at its
+// start, and the verdict. A clock of whole seconds can miss a second at a
+// boundary that falls between two modules' readings; twice that is no
+// chance.
+double calibrationClock = 0;
+double calibrationProcessorStart = -1;  // negative: no calibration under way
+bool clockStopped = false;
+constexpr double kClockAllowance = 2 * clockcheck::kWholeSecondsClockAllowance;
+
 struct ReportLine {
   const char* label;  // 31 characters as printed
   Double ops;         // operations credited per iteration
@@ -55,7 +67,10 @@ const ReportLine kReportLines[9] = {
 // loop's own counting is done in the number format too), and the closing
 // clock reading. Start and Body are inlined into the loop.
 template <class Start, class Body>
-inline void timeLine(const Double& count, Start start, Body body) {
+inline bool timeLine(const Double& count, Start start, Body body) {
+  // Once the calibration has found that the clock does not advance, the
+  // rest of the run is left out.
+  if (clockStopped) return false;
   CLOCK();
   TS = now;
   start();
@@ -66,6 +81,7 @@ inline void timeLine(const Double& count, Start start, Body body) {
   CLOCK();
   TM = now - TS;
   TIME = TM + TIME;
+  return true;
 }
 
 // The check line of a calibration run or the module line of the final
@@ -79,6 +95,12 @@ void reportLine(int k, const Double& count, Single check) {
     screen.picture("   ###.###", check);
     screen.picture("   ###.###", TM);
     screen.lineEnd();
+    // Between two timed intervals: has the calibration used more processor
+    // time than the clock can have missed?
+    if (calibrationProcessorStart >= 0)
+      clockStopped = clockcheck::clockStalled(
+          calibrationClock + TIME.toHostDouble(),
+          platform::processorSeconds() - calibrationProcessorStart, kClockAllowance);
     return;
   }
   R = (count * line.ops).toSingle();
@@ -172,7 +194,7 @@ void MODULES() {
   N7 = kFactorN7 * LOOP;
   N8 = kFactorN8 * LOOP;
 
-  timeLine(
+  if (timeLine(
       N1,
       [] {
         E1[1] = kSingleOne;
@@ -189,14 +211,14 @@ void MODULES() {
         keep(E1[3]);
         E1[4] = (((-E1[1] + E1[2]) + E1[3]) + E1[4]) * T;
         keep(E1[4]);
-      });
-  reportLine(1, N1, E1[4]);
+      }))
+    reportLine(1, N1, E1[4]);
 
-  timeLine(
-      N2, [] {}, [] { PA(); });
-  reportLine(2, N2, E1[4]);
+  if (timeLine(
+      N2, [] {}, [] { PA(); }))
+    reportLine(2, N2, E1[4]);
 
-  timeLine(
+  if (timeLine(
       N3, [] { J = 1; },
       [] {
         if (J == 1) J = 2; else J = 3;
@@ -205,10 +227,10 @@ void MODULES() {
         keep(J);
         if (J < 1) J = 1; else J = 0;
         keep(J);
-      });
-  reportLine(3, N3, Single::fromInteger(J));
+      }))
+    reportLine(3, N3, Single::fromInteger(J));
 
-  timeLine(
+  if (timeLine(
       N4,
       [] {
         J = 1;
@@ -230,10 +252,10 @@ void MODULES() {
         keep(product);
         E1[K - 1] = product;
         keepMemory(E1);
-      });
-  reportLine(4, N4, E1[1]);
+      }))
+    reportLine(4, N4, E1[1]);
 
-  timeLine(
+  if (timeLine(
       N5,
       [] {
         X = kSingleHalf;
@@ -245,20 +267,20 @@ void MODULES() {
         // Y's numerator takes Y; its denominator reads the new X.
         Y = T * ATN(T2 * ((SIN(Y) * COS(Y)) / ((COS(X - Y) + COS(X + Y)) + kSingleMinusOne)));
         keep(Y);
-      });
-  reportLine(5, N5, X);
+      }))
+    reportLine(5, N5, X);
 
-  timeLine(
+  if (timeLine(
       N6,
       [] {
         X = kSingleOne;
         Y = kSingleOne;
         Z = kSingleOne;
       },
-      [] { P3(); });
-  reportLine(6, N6, X);
+      [] { P3(); }))
+    reportLine(6, N6, X);
 
-  timeLine(
+  if (timeLine(
       N7,
       [] {
         J = 1;
@@ -268,16 +290,16 @@ void MODULES() {
         E1[2] = kSingleTwo;
         E1[3] = kSingleThree;
       },
-      [] { PO(); });
-  reportLine(7, N7, E1[4]);
+      [] { PO(); }))
+    reportLine(7, N7, E1[4]);
 
-  timeLine(
+  if (timeLine(
       N8, [] { X = kSingleThreeQuarters; },
       [] {
         X = SQR(EXP(LOG(X) / T1));
         keep(X);
-      });
-  reportLine(8, N8, X);
+      }))
+    reportLine(8, N8, X);
 
   screen.lineEnd();
 }
@@ -332,6 +354,9 @@ int runProgram() {
 
   // Calibration: whole runs of the modules until a total outside the
   // table; L2 keeps the multiplier of the last run.
+  clockcheck::TimedWork timedWork;
+  timedWork.begin();
+  calibrationProcessorStart = platform::processorSeconds();
   for (;;) {
     TIME = kSingleZero;
     MODULES();
@@ -340,12 +365,22 @@ int runProgram() {
     screen.number(TIME);
     screen.lineEnd();
     screen.lineEnd();
+    // A clock that does not advance would scale the multiplier by 12 for
+    // ever.
+    if (clockStopped) break;
+    calibrationClock += TT.toHostDouble();
     Double next;
     if (!nextLoop(TT, LOOP, next)) break;
     LOOP = next;
     L2 = LOOP;
   }
-  LOOP = finalLoop(L2, TT);
+  // Without a clock the final run runs no module loop, and the speed is 0
+  // (not the division by the zero difference of the totals).
+  const bool clockAdvances = !clockStopped;
+  calibrationProcessorStart = -1;
+  clockStopped = false;
+  if (!clockAdvances) clockcheck::reportStalledClock();
+  LOOP = clockAdvances ? finalLoop(L2, TT) : Double::fromInteger(0);
 
   screen.clear();
   screen.text("               COMPILED BASIC WHETSTONE BENCHMARK");
@@ -362,9 +397,10 @@ int runProgram() {
   TIME = kSingleZero;
   MODULES();
   TF = TIME;
+  timedWork.end();
   screen.lineEnd();
 
-  SPEED = speedRating(L3, L2, TF, TT);
+  SPEED = clockAdvances ? speedRating(L3, L2, TF, TT) : kSingleZero;
   screen.text("     SPEED = ");
   screen.picture("####.####", SPEED);
   screen.text(" MILLION WHETSTONE INSTRUCTIONS PER SECOND");
@@ -377,7 +413,7 @@ int runProgram() {
   screen.text(kStopLocation);
   screen.lineEnd();
   screen.lineEnd();
-  return 0;
+  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }
 
 }  // namespace whetcompiled

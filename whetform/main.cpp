@@ -6,10 +6,11 @@
 //
 // Exit status: 0 after a run whose record was saved; 1 if Whets.txt could
 // not be opened (nothing measured) or the record was not saved; 2 after a
-// floating-point trap.
+// floating-point trap; 3 when the clock did not advance (ratings of 0).
 
 #include <cstdint>
 
+#include "common/clock_check.h"
 #include "platform/results_file.h"
 #include "whetform/form.h"
 #include "whetform/numeric.h"
@@ -32,17 +33,24 @@ int main() {
   float calibrationStep = 1.0f;
   timeUsed = 0.0f;
   printCalibrationTitle();
-  calibrate(passes, calibrationStep);
-  passes = finalPassCount(passes, kDuration, timeUsed);
+  clockcheck::TimedWork timedWork;
+  timedWork.begin();
+  const bool clockAdvances = calibrate(passes, calibrationStep);
+  // A clock that does not advance would make the timed run endless: it
+  // runs no pass, and every rating is 0.
+  passes = clockAdvances ? finalPassCount(passes, kDuration, timeUsed) : 0;
+  if (!clockAdvances) clockcheck::reportStalledClock();
 
   calibrationStep = 0.0f;
   printReportHead(passes);
   timeUsed = 0.0f;
   runModules(passes, kLoopScale, calibrationStep);
+  timedWork.end();
   mwips = rating(passes, kLoopScale, timeUsed);
   printRating();
 
   const bool saved = fillFormAndFile(results);
   console.stop();
-  return saved ? 0 : 1;
+  if (!saved) return 1;
+  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <limits>
 
+#include "common/clock_check.h"
 #include "platform/clock.h"
+#include "platform/processor_time.h"
 #include "whetstone/definition.h"
 #include "whetform/modules.h"
 #include "whetform/record_output.h"
@@ -143,19 +145,27 @@ void runModules(std::int32_t passes, std::int32_t loopScale, float calibrationSt
   record(8, X, moduleTime(start, end));
 }
 
-void calibrate(std::int32_t& passes, float& calibrationStep) {
+bool calibrate(std::int32_t& passes, float& calibrationStep) {
   // The loop always counts to ten; once a run has lasted 2 s the remaining
   // counts do nothing. Both tests ask for less than 2 s, so a run of
   // exactly 2.00 s ends the calibration.
   for (std::int32_t calibrationCount = 1; calibrationCount <= 10; ++calibrationCount) {
     if (timeUsed < 2.0f) {
       timeUsed = 0.0f;
+      const double processorBefore = platform::processorSeconds();
       runModules(passes, kLoopScale, calibrationStep);
+      const double processorUsed = platform::processorSeconds() - processorBefore;
       console.write({editF(timeUsed, 11, 2) + " Seconds" + editI(passes, 6) + " Passes (x 100)"});
+      // N1's time is a tenth of what the clock showed for it.
+      const double clockSpan = double(timeUsed) + 9.0 * double(moduleResults[1].seconds);
+      if (timeUsed < 2.0f &&
+          clockcheck::clockStalled(clockSpan, processorUsed, clockcheck::kHundredthsClockAllowance))
+        return false;
       if (timeUsed < 2.0f) passes = passes * 5;
       calibrationStep = float(Extended(calibrationStep) + kOne);
     }
   }
+  return true;
 }
 
 std::int32_t finalPassCount(std::int32_t passes, float duration, float timeUsedOfLastRun) {

@@ -17,6 +17,7 @@ Reading readWallClock() {
   time_t seconds = now.tv_sec;
   localtime_r(&seconds, &r.local);
   r.nanoseconds = now.tv_nsec;
+  noteUtcOffset(r.local.tm_gmtoff);
   return r;
 }
 }  // namespace

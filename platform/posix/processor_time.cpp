@@ -1,4 +1,4 @@
-#include "platform/whetclassic_cputime.h"
+#include "platform/processor_time.h"
 
 #include <sys/resource.h>
 

@@ -23,6 +23,17 @@ SYSTEMTIME readLocalClock() {
   SYSTEMTIME utc{}, local{};
   FileTimeToSystemTime(&now, &utc);
   if (!zone.known || !SystemTimeToTzSpecificLocalTime(&zone.info, &utc, &local)) local = utc;
+  // The offset this reading used, in seconds, from the two broken-down
+  // times (FILETIME counts 100 ns steps).
+  FILETIME localFile{};
+  if (SystemTimeToFileTime(&local, &localFile)) {
+    auto steps = [](const FILETIME& t) {
+      return (long long)((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime);
+    };
+    FILETIME utcFile{};
+    SystemTimeToFileTime(&utc, &utcFile);
+    noteUtcOffset(long((steps(localFile) - steps(utcFile)) / 10000000LL));
+  }
   return local;
 }
 }  // namespace

@@ -101,7 +101,8 @@ const std::vector<std::string> kMidnightInFinalRunLines = {
 
 // A clock that never moves: every call totals 0 s. The calibration gives
 // up as soon as a call has used more processor time than that (well within
-// a second here), the final call runs no module loop, SPEED = 0.
+// a second here), the final call runs no module loop, SPEED = 0; stderr
+// says why, and the exit status is not 0.
 const char* const kStoppedClock = "2026-03-05 10:00:00";
 const std::vector<std::string> kStoppedClockLines = {
     "\n       N1  FLOATING POINT          0.0000                0.000000",
@@ -136,6 +137,7 @@ struct Schedule {
   const char* name;
   const char* fakeTime;
   const std::vector<std::string>* lines;
+  bool clockStopped = false;
 };
 
 void PrintTo(const Schedule& s, std::ostream* os) { *os << s.name << " (" << s.fakeTime << ")"; }
@@ -147,9 +149,11 @@ TEST_P(WhetclassicRun, WholeOutputAndExitCode) {
   RunResult r = run(s.fakeTime);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, s.clockStopped ? 3 : 0);
   EXPECT_SAME_TEXT(completeRun(*s.lines), r.out);
-  EXPECT_SAME_TEXT(crlf(kEndLine), r.err);
+  const std::string stopped =
+      s.clockStopped ? "The clock does not advance: the run was ended early with ratings of 0\n" : "";
+  EXPECT_SAME_TEXT(crlf(stopped + kEndLine), r.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Schedule{"CallLongerThan180Seconds", kLongCall, &kLongCallLines},
                       Schedule{"MidnightInFinalRun", kMidnightInFinalRun,
                                &kMidnightInFinalRunLines},
-                      Schedule{"StoppedClock", kStoppedClock, &kStoppedClockLines}),
+                      Schedule{"StoppedClock", kStoppedClock, &kStoppedClockLines, true}),
     [](const ::testing::TestParamInfo<Schedule>& info) { return std::string(info.param.name); });
 
 // Ctrl-Break: the run ends at once with the break line on standard error,
