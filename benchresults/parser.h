@@ -5,6 +5,10 @@
 // blank lines, a missing last line end). What cannot be read as a record
 // is reported as a Problem with its line and skipped; nothing is dropped
 // silently.
+//
+// The parser streams: it holds one record and two lines of look-ahead, so
+// a file of any size is read in the memory of its longest record, and it
+// hands each record to a RecordSink as soon as its last line is read.
 
 #include <cstddef>
 #include <cstdio>
@@ -20,12 +24,18 @@ namespace benchresults {
 // is 137 characters); longer lines are reported, not stored.
 constexpr std::size_t kMaxLineLength = 1024;
 
-// Lines of a file, without their line ends.
+// Blank lines inside one record beyond this many bytes make it unreadable
+// (no program writes more than one blank line in a row); this bounds the
+// memory a record can take.
+constexpr std::size_t kMaxBlankRun = 65536;
+
+// Lines of a file.
 class LineSource {
  public:
   virtual ~LineSource() = default;
-  // The next line (at most kMaxLineLength bytes of it, with tooLong set if
-  // there were more); false at the end of the input.
+  // The next line with its line feed if it has one: at most
+  // kMaxLineLength + 2 bytes of it, with tooLong set if there were more.
+  // False at the end of the input.
   virtual bool next(std::string& line, bool& tooLong) = 0;
 };
 
@@ -52,7 +62,7 @@ class StreamLineSource : public LineSource {
  private:
   bool fill();
   std::FILE* stream_;
-  char buffer_[65536];
+  char buffer_[1 << 17];
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;
@@ -60,14 +70,31 @@ class StreamLineSource : public LineSource {
   int errorNumber_ = 0;
 };
 
+// Where the parser puts what it reads. The record passed to record() is
+// the parser's own and is reused for the next one: copy what is kept.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void record(const Record& record) = 0;
+  virtual void problem(const Problem& problem) = 0;
+};
+
 struct ParseOutcome {
   std::vector<Record> records;
   std::vector<Problem> problems;
 };
 
-// Appends the records of one file, and its problems, to outcome.
+// Reads every record of one file into the sink. fileName is what records
+// and problems name as their file.
+void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink);
+
+// The same, appending the records and problems to outcome.
 void parseResults(const std::string& fileName, LineSource& source, ParseOutcome& outcome);
 
+// A whole file held in memory (an upload, a test fixture).
 ParseOutcome parseText(const std::string& fileName, std::string_view text);
+
+// "FILE:LINE: message", the form in which problems are reported.
+std::string describe(const Problem& problem);
 
 }  // namespace benchresults

@@ -41,6 +41,10 @@ struct Record {
   std::string file;  // as named on the command line ("<stdin>" for -)
   long line = 0;     // line of the file where the record starts
   long lastLine = 0;  // its last line (the archive keeps the lines between)
+  // The record's bytes as filed, from the start of its first line to the
+  // line end of its last line (blank lines inside it included): two
+  // records are the same record when these bytes are.
+  std::string raw;
   Program program = Program::Whetcal;
   int month = 0;
   int year = 0;

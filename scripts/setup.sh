@@ -8,7 +8,7 @@ set -euo pipefail
 . "$(dirname "$0")/packages.sh"
 
 mode=${1:-test}
-packages=(cmake make g++ nlohmann-json3-dev libcli11-dev
+packages=(cmake make g++ nlohmann-json3-dev libcli11-dev libxxhash-dev
           pkg-config libsqlite3-dev libpq-dev libcpp-httplib-dev libssl-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
