@@ -304,7 +304,8 @@ struct Server::Impl {
       guarded(res, false, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "rating");
         benchresults::ChartOptions chart;
-        chart.fileOrder = p.query.sort != SortKey::Rating;
+        chart.sort = p.query.sort == SortKey::Rating ? benchresults::SortKey::Rating
+                                                     : benchresults::SortKey::File;
         res.set_content(
             benchresults::makeChartFormatter(chart)->render(recordsOf(store.select(p.query))),
             "image/svg+xml");

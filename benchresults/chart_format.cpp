@@ -159,31 +159,90 @@ class Svg {
   }
 };
 
+// Rows kept for one section: the `top` fastest records so far, with the
+// order they were added in.
+class Kept {
+ public:
+  explicit Kept(std::size_t top) : top_(top) {}
+
+  void add(const Record& r) {
+    ++seen_;
+    Entry entry{speed(r), sequence_++, r};
+    if (top_ == 0 || entries_.size() < top_) {
+      entries_.push_back(std::move(entry));
+      std::push_heap(entries_.begin(), entries_.end(), slower);
+    } else if (speed(r) > entries_.front().speed) {
+      std::pop_heap(entries_.begin(), entries_.end(), slower);
+      entries_.back() = std::move(entry);
+      std::push_heap(entries_.begin(), entries_.end(), slower);
+    }
+  }
+
+  // The kept records in the order of the sort key.
+  std::vector<const Record*> rows(SortKey sort, bool reverse) {
+    std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+      return sortsBefore(sortPosition(sort, a.record, a.sequence),
+                         sortPosition(sort, b.record, b.sequence), reverse);
+    });
+    std::vector<const Record*> rows;
+    for (const Entry& e : entries_) rows.push_back(&e.record);
+    return rows;
+  }
+  std::size_t seen() const { return seen_; }
+  std::size_t leftOut() const { return seen_ - entries_.size(); }
+
+ private:
+  struct Entry {
+    double speed;
+    std::size_t sequence;
+    Record record;
+  };
+  static double speed(const Record& r) { return r.rating().finite() ? r.rating().value : -1e308; }
+  // The heap's top is the entry to drop first: the slowest, and of equal
+  // ones the latest (the earlier of two equal records stays).
+  static bool slower(const Entry& a, const Entry& b) {
+    if (a.speed != b.speed) return a.speed > b.speed;
+    return a.sequence < b.sequence;
+  }
+
+  std::size_t top_;
+  std::vector<Entry> entries_;
+  std::size_t seen_ = 0;
+  std::size_t sequence_ = 0;
+};
+
 class ChartFormatter : public Formatter {
  public:
-  explicit ChartFormatter(const ChartOptions& options) : options_(options) {}
+  explicit ChartFormatter(const ChartOptions& options)
+      : options_(options), whetstoneKept_(options.top), dhryKept_(options.top) {}
 
-  std::string render(const std::vector<Record>& records) const override {
-    std::vector<const Record*> whetstone, dhry;
-    for (const Record& r : records) (r.isWhetstone() ? whetstone : dhry).push_back(&r);
-    if (!options_.fileOrder) {
-      auto faster = [](const Record* a, const Record* b) {
-        double x = a->rating().finite() ? a->rating().value : -1;
-        double y = b->rating().finite() ? b->rating().value : -1;
-        return x > y;
-      };
-      std::stable_sort(whetstone.begin(), whetstone.end(), faster);
-      std::stable_sort(dhry.begin(), dhry.end(), faster);
-    }
+  void add(const Record& r, std::string&) override {
+    (r.isWhetstone() ? whetstoneKept_ : dhryKept_).add(r);
+    if (files_.size() < 20 && std::find(files_.begin(), files_.end(), r.file) == files_.end())
+      files_.push_back(r.file);
+  }
+
+  std::vector<std::string> notes() const override {
+    std::size_t left = whetstoneKept_.leftOut() + dhryKept_.leftOut();
+    if (left == 0) return {};
+    return {"the chart shows the " + std::to_string(options_.top) + " fastest records of each kind; " +
+            std::to_string(left) + (left == 1 ? " record is" : " records are") +
+            " left out (--top sets how many are shown)"};
+  }
+
+  void finish(std::string& out) override {
+    std::vector<const Record*> whetstone = whetstoneKept_.rows(options_.sort, options_.reverse);
+    std::vector<const Record*> dhry = dhryKept_.rows(options_.sort, options_.reverse);
+    std::size_t total = whetstoneKept_.seen() + dhryKept_.seen();
 
     Svg body;
     double y = 34;
     body.label(kLeft, y, xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")),
                "font-size=\"20\" font-weight=\"bold\"");
-    body.label(kLeft, y + 20, xmlEscape(summary(records)), "font-size=\"12\" fill=\"#555\"");
+    body.label(kLeft, y + 20, xmlEscape(summary(total)), "font-size=\"12\" fill=\"#555\"");
     if (!whetstone.empty()) legend(body, y - 14);
     y += 44;
-    if (records.empty()) {
+    if (total == 0) {
       body.label(kLeft, y + 20, "No records were read.", "font-size=\"14\"");
       y += 40;
     }
@@ -198,25 +257,28 @@ class ChartFormatter : public Formatter {
     svg += "<title>" + xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")) + "</title>\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
     svg += body.text + "</svg>\n";
-    if (!options_.html) return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg;
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+    if (!options_.html) {
+      out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg;
+      return;
+    }
+    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")) +
            "</title>\n<style>body{margin:0;background:#fff}</style>\n</head>\n<body>\n" + svg +
            "</body>\n</html>\n";
   }
 
  private:
-  static std::string summary(const std::vector<Record>& records) {
-    std::vector<std::string> files;
-    for (const Record& r : records)
-      if (std::find(files.begin(), files.end(), r.file) == files.end()) files.push_back(r.file);
-    std::string text = std::to_string(records.size()) +
-                       (records.size() == 1 ? " record" : " records");
-    if (!files.empty()) {
+  std::string summary(std::size_t total) const {
+    std::string text = std::to_string(total) + (total == 1 ? " record" : " records");
+    if (!files_.empty()) {
       std::string list;
-      for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+      for (const std::string& f : files_) list += (list.empty() ? "" : ", ") + f;
       text += " from " + list;
     }
+    std::size_t left = whetstoneKept_.leftOut() + dhryKept_.leftOut();
+    if (left > 0)
+      text = "the " + std::to_string(options_.top) + " fastest of each kind shown, " +
+             std::to_string(left) + " left out; " + text;
     return truncateText(displayText(text, "\xEF\xBF\xBD"), 110, "\xE2\x80\xA6");
   }
 
@@ -299,12 +361,15 @@ class ChartFormatter : public Formatter {
            bool whetstone) const {
     std::string name = machineName(r);
     const Number& rating = r.rating();
-    std::string tip = place(r) + " " + programName(r.program) + " " + std::to_string(r.month) +
-                      "/" + std::to_string(r.year) + "\nPC model: " + trimmed(r.pcModel) +
-                      "\nCPU: " + trimmed(r.cpu) + "\nClock MHz: " + trimmed(r.clockMhz) + "\n" +
+    // Each part is made safe on its own, so that the line breaks between
+    // them stay line breaks in the tooltip.
+    std::string tip = shown(place(r) + " " + programName(r.program) + " " + std::to_string(r.month) +
+                            "/" + std::to_string(r.year)) +
+                      "\nPC model: " + shown(trimmed(r.pcModel)) + "\nCPU: " + shown(trimmed(r.cpu)) +
+                      "\nClock MHz: " + shown(trimmed(r.clockMhz)) + "\n" +
                       (rating.present ? rating.text : "-") + " " + r.ratingUnit();
     svg.line("<g>");
-    svg.line("<title>" + shown(tip) + "</title>");
+    svg.line("<title>" + tip + "</title>");
     double baseline = top + 14.5;
     std::string clip = std::string("clip-path=\"url(#labels") + (whetstone ? "W" : "D") + ")\"";
     if (name.empty())
@@ -356,6 +421,8 @@ class ChartFormatter : public Formatter {
   }
 
   ChartOptions options_;
+  Kept whetstoneKept_, dhryKept_;
+  std::vector<std::string> files_;  // the first 20 file names, for the summary
 };
 
 }  // namespace

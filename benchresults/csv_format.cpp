@@ -2,8 +2,9 @@
 // CR LF after every row. Numbers are written with the digits the program
 // filed, so they always carry a decimal point, never a locale's comma.
 
+#include "benchresults/csv.h"
 #include "benchresults/fields.h"
-#include "benchresults/formatter.h"
+#include "benchresults/text.h"
 
 namespace benchresults {
 
@@ -20,70 +21,87 @@ std::vector<std::string> csvHeadings() {
   return headings;
 }
 
-namespace {
-
-// A field is quoted when it holds a comma, a quote or a line break, and
-// also when it starts or ends with a blank, which some spreadsheets would
-// otherwise trim (the e-mail answer of a run without questions is " ").
-std::string csvField(const std::string& text) {
-  bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
-               (!text.empty() && (text.front() == ' ' || text.front() == '\t' ||
-                                  text.back() == ' ' || text.back() == '\t'));
-  if (!quote) return text;
+std::string csvCell(std::string_view text, bool answer, const OutputOptions& options) {
+  std::string value;
+  if (answer && !options.raw && !text.empty() &&
+      std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+    value = "'";
+  if (options.terminal) {
+    value += displayText(text, "?");
+  } else {
+    for (char c : text)
+      if (c != '\0') value += c;
+  }
+  bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
+               (!value.empty() && (value.front() == ' ' || value.front() == '\t' ||
+                                   value.back() == ' ' || value.back() == '\t'));
+  if (!quote) return value;
   std::string field = "\"";
-  for (char c : text) {
+  for (char c : value) {
     if (c == '"') field += '"';
     field += c;
   }
   return field + "\"";
 }
 
-std::string csvNumber(const Number& number) { return number.present ? number.text : ""; }
+namespace {
 
 class CsvFormatter : public Formatter {
  public:
-  std::string render(const std::vector<Record>& records) const override {
-    std::string out;
-    auto row = [&out](const std::vector<std::string>& cells) {
-      for (std::size_t k = 0; k < cells.size(); ++k) {
-        if (k) out += ',';
-        out += cells[k];
-      }
-      out += "\r\n";
-    };
-    row(csvHeadings());
-    for (const Record& r : records) {
-      std::vector<std::string> cells = {csvField(r.file), std::to_string(r.line),
-                                        programName(r.program), std::to_string(r.month),
-                                        std::to_string(r.year)};
-      for (const DetailField& field : kDetailFields) cells.push_back(csvField(r.*field.member));
-      bool whetstone = r.isWhetstone();
-      cells.push_back(whetstone ? csvNumber(r.mwips) : "");
-      cells.push_back(whetstone ? csvNumber(r.seconds) : "");
-      for (const ModuleEntry& m : r.modules) {
-        cells.push_back(whetstone ? csvField(m.label) : "");
-        cells.push_back(whetstone ? csvNumber(m.result) : "");
-        cells.push_back(whetstone && m.ratedInMflops ? csvNumber(m.rate) : "");
-        cells.push_back(whetstone && !m.ratedInMflops ? csvNumber(m.rate) : "");
-        cells.push_back(whetstone ? csvNumber(m.seconds) : "");
-      }
-      if (whetstone) {
-        cells.insert(cells.end(), 5, "");
-      } else {
-        cells.push_back(r.checkOk ? "O.K." : "WRONG");
-        cells.push_back(std::to_string(r.checkValue));
-        cells.push_back(csvNumber(r.microseconds));
-        cells.push_back(csvNumber(r.dhrystonesPerSecond));
-        cells.push_back(csvNumber(r.vaxMips));
-      }
-      row(cells);
+  explicit CsvFormatter(const OutputOptions& options) : options_(options) {}
+
+  void begin(std::string& out) override {
+    bool first = true;
+    for (const std::string& heading : csvHeadings()) {
+      if (!first) out += ',';
+      out += heading;
+      first = false;
     }
-    return out;
+    out += "\r\n";
   }
+
+  void add(const Record& r, std::string& out) override {
+    auto cell = [&out](std::string_view text) {
+      out += text;
+      out += ',';
+    };
+    auto number = [&](const Number& n, bool shown = true) { cell(shown && n.present ? n.text : ""); };
+    cell(csvCell(r.file, false, options_));
+    cell(std::to_string(r.line));
+    cell(programName(r.program));
+    cell(std::to_string(r.month));
+    cell(std::to_string(r.year));
+    for (const DetailField& field : kDetailFields) cell(csvCell(r.*field.member, field.answer, options_));
+    bool whetstone = r.isWhetstone();
+    number(r.mwips, whetstone);
+    number(r.seconds, whetstone);
+    for (const ModuleEntry& m : r.modules) {
+      cell(whetstone ? csvCell(m.label, false, options_) : "");
+      number(m.result, whetstone);
+      number(m.rate, whetstone && m.ratedInMflops);
+      number(m.rate, whetstone && !m.ratedInMflops);
+      number(m.seconds, whetstone);
+    }
+    if (whetstone) {
+      out += ",,,,";
+    } else {
+      cell(r.checkOk ? "O.K." : "WRONG");
+      cell(std::to_string(r.checkValue));
+      number(r.microseconds);
+      number(r.dhrystonesPerSecond);
+      out += r.vaxMips.present ? r.vaxMips.text : "";
+    }
+    out += "\r\n";
+  }
+
+ private:
+  OutputOptions options_;
 };
 
 }  // namespace
 
-std::unique_ptr<Formatter> makeCsvFormatter() { return std::make_unique<CsvFormatter>(); }
+std::unique_ptr<Formatter> makeCsvFormatter(const OutputOptions& options) {
+  return std::make_unique<CsvFormatter>(options);
+}
 
 }  // namespace benchresults

@@ -318,7 +318,7 @@ struct Line {
 // slots have grown to the longest line.
 class Cursor {
  public:
-  explicit Cursor(LineSource& source) : source_(source) {}
+  Cursor(LineSource& source, long firstLine) : source_(source), lines_(firstLine - 1) {}
 
   const Line* peek(std::size_t ahead = 0) {
     while (ahead >= count_ && readNonBlank()) {
@@ -341,7 +341,8 @@ class Cursor {
     bool tooLong = false;
     while (source_.next(scratch_, tooLong)) {
       ++lines_;
-      if (lines_ == 1 && startsWith(scratch_, "\xEF\xBB\xBF")) scratch_.erase(0, 3);  // editors' BOM
+      if (first_ && startsWith(scratch_, "\xEF\xBB\xBF")) scratch_.erase(0, 3);  // editors' BOM
+      first_ = false;
       std::size_t length = scratch_.size();
       bool lineEnd = !tooLong && length > 0 && scratch_[length - 1] == '\n';
       if (lineEnd) --length;
@@ -370,7 +371,8 @@ class Cursor {
   std::size_t head_ = 0;
   std::size_t count_ = 0;
   std::string scratch_;
-  long lines_ = 0;
+  long lines_;
+  bool first_ = true;
 };
 
 // One line of a record layout: what it is called in messages, and how it
@@ -608,8 +610,8 @@ void resetRecord(Record& r) {
 
 class FileParser {
  public:
-  FileParser(const std::string& file, LineSource& source, RecordSink& sink)
-      : file_(file), cursor_(source), sink_(sink) {}
+  FileParser(const std::string& file, LineSource& source, RecordSink& sink, long firstLine)
+      : file_(file), cursor_(source, firstLine), sink_(sink) {}
 
   void run() {
     while (const Line* line = cursor_.peek()) {
@@ -731,8 +733,9 @@ const char* programName(Program program) {
 
 bool Number::finite() const { return present && std::isfinite(value); }
 
-void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink) {
-  FileParser(fileName, source, sink).run();
+void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink,
+                  long firstLine) {
+  FileParser(fileName, source, sink, firstLine).run();
 }
 
 void parseResults(const std::string& fileName, LineSource& source, ParseOutcome& outcome) {

@@ -85,8 +85,10 @@ struct ParseOutcome {
 };
 
 // Reads every record of one file into the sink. fileName is what records
-// and problems name as their file.
-void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink);
+// and problems name as their file; the source's first line is line
+// firstLine of it.
+void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink,
+                  long firstLine = 1);
 
 // The same, appending the records and problems to outcome.
 void parseResults(const std::string& fileName, LineSource& source, ParseOutcome& outcome);

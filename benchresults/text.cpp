@@ -45,8 +45,12 @@ std::size_t decodeUtf8(std::string_view text, std::size_t i, std::uint32_t& code
   return length;
 }
 
+// Control characters, non-characters, and the invisible characters that
+// reorder or break the text around them (bidirectional marks, embeddings,
+// overrides and isolates; line and paragraph separators).
 bool isControlOrNonCharacter(std::uint32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF || c == 0x061C ||
+         c == 0x200E || c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 }  // namespace
@@ -92,6 +96,20 @@ std::string truncateText(std::string_view utf8, std::size_t maxWidth, std::strin
     }
   }
   return std::string(utf8.substr(0, i)) + std::string(ellipsis);
+}
+
+std::string truncateTextStart(std::string_view utf8, std::size_t maxWidth, std::string_view ellipsis) {
+  std::size_t width = displayWidth(utf8);
+  if (width <= maxWidth) return std::string(utf8);
+  std::size_t keep = maxWidth > displayWidth(ellipsis) ? maxWidth - displayWidth(ellipsis) : 0;
+  std::size_t drop = width - keep, i = 0;
+  for (std::size_t seen = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+      if (seen == drop) break;
+      ++seen;
+    }
+  }
+  return std::string(ellipsis) + std::string(utf8.substr(i));
 }
 
 std::string xmlEscape(std::string_view text) {

@@ -15,9 +15,9 @@ std::string fixedText(double value, int decimals);
 
 // Text fit to show on a terminal, in an SVG or in a message: valid UTF-8
 // is kept, every byte that is not part of a valid UTF-8 sequence and every
-// control character (C0, DEL, C1) and non-character becomes `replacement`;
-// a tab becomes a space. An answer can thus never move a terminal's cursor
-// or break an XML document.
+// control character (C0, DEL, C1), non-character, bidirectional control
+// and line separator becomes `replacement`; a tab becomes a space. An answer can thus never move a terminal's cursor, reorder
+// what is shown around it or break an XML document.
 std::string displayText(std::string_view text, std::string_view replacement);
 
 // The number of code points of a valid UTF-8 text (its width on a terminal
@@ -27,6 +27,9 @@ std::size_t displayWidth(std::string_view utf8);
 // At most maxWidth code points of a valid UTF-8 text; a longer text is cut
 // and ends with `ellipsis`, which counts in the width.
 std::string truncateText(std::string_view utf8, std::size_t maxWidth, std::string_view ellipsis);
+
+// The same, cut at the start: the text keeps its end ("...a/Whets.txt:33").
+std::string truncateTextStart(std::string_view utf8, std::size_t maxWidth, std::string_view ellipsis);
 
 // &, <, >, " and ' as XML character references.
 std::string xmlEscape(std::string_view text);

@@ -64,16 +64,22 @@ TEST_F(BenchresultsRun, HelpAndVersion) {
   RunResult help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Lists, exports and charts the records", 0), 0u);
+  EXPECT_EQ(help.out.rfind("Lists, exports, charts and compares the records", 0), 0u);
   for (const char* text : {"Usage: benchresults [OPTIONS] SUBCOMMAND", "--version", "list", "csv",
-                           "json", "chart", "Exit status: 0"})
+                           "json", "chart", "compare", "Exit status: 0"})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
 
   RunResult chartHelp = run({"chart", "--help"});
   EXPECT_EQ(chartHelp.exitCode, 0);
   for (const char* text : {"Usage: benchresults chart [OPTIONS] FILES...", "-o,--output FILE",
-                           "--format", "--order", "--title"})
+                           "--format", "--sort", "--reverse", "--match", "--program", "--top",
+                           "--title"})
     EXPECT_NE(chartHelp.out.find(text), std::string::npos) << text;
+
+  RunResult csvHelp = run({"csv", "--help"});
+  EXPECT_NE(csvHelp.out.find("--raw"), std::string::npos);
+  EXPECT_NE(csvHelp.out.find("gets a leading ' so that a spreadsheet does not run it as a formula"),
+            std::string::npos);
 
   RunResult version = run({"--version"});
   EXPECT_EQ(version.exitCode, 0);
@@ -89,8 +95,9 @@ TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
       {"sort", "Whets.txt"},
       {"list", "--colour", "Whets.txt"},
       {"chart", "--format", "png", "Whets.txt"},
-      {"chart", "--order", "speed", "Whets.txt"},
+      {"chart", "--sort", "speed", "Whets.txt"},
       {"csv", "Whets.txt", "-o"},
+      {"list", "--program", "whetclassic", "Whets.txt"},
   };
   for (const auto& args : cases) {
     std::string shown;
@@ -102,12 +109,70 @@ TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.err.rfind("benchresults: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Run 'benchresults --help' for more information.\n"), std::string::npos);
   }
-  // Writing the output over a results file would destroy the results.
-  RunResult over = run({"csv", "Whets.txt", "-o", "./Whets.txt"});
-  EXPECT_EQ(over.exitCode, 2);
-  EXPECT_EQ(over.err, "benchresults: the output file ./Whets.txt is one of the results files; "
-                      "not overwriting it\n");
-  EXPECT_EQ(readFile(dir_ + "/Whets.txt"), fixtures::kWhetcal);
+  // What the usage errors say.
+  struct Said {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Said said[] = {
+      {{"foo", "Whets.txt"},
+       "benchresults: unknown command \"foo\"; the commands are list, csv, json, chart, compare"},
+      {{"chart", "Whets.txt", "-o", "x.png"},
+       "benchresults: chart writes SVG or HTML: name the output FILE.svg or FILE.html, not x.png\n"},
+      {{"chart", "Whets.txt", "--format", "html", "-o", "x.svg"},
+       "benchresults: chart writes SVG or HTML: name the output FILE.svg or FILE.html to match "
+       "--format html, not x.svg\n"},
+      {{"list", "Whets.txt", "--match", "speed=fast"},
+       "benchresults: --match: no answer field \"speed\"; the fields are pc_model, cpu, clock_mhz, "
+       "cache, hw_options, os_dos, run_by, from, email\n"},
+      {{"compare", "Whets.txt", "--baseline", "7"}, "benchresults: --baseline 7: there are 1 groups\n"},
+  };
+  for (const Said& c : said) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    RunResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  }
+  struct stat info;
+  EXPECT_NE(stat((dir_ + "/x.png").c_str(), &info), 0);
+}
+
+// Writing the output over a results file would destroy the results: -o
+// naming it, or standard output redirected to it, also when it is read as
+// standard input or found in a directory. (A shell truncates the file of
+// a ">" before the program starts; ">>" leaves it to the program.)
+TEST_F(BenchresultsRun, NeverWritesOverAResultsFile) {
+  write("Whets.txt", fixtures::kWhetcal);
+  mkdir((dir_ + "/lab").c_str(), 0700);
+  write("lab/WHETS.TXT", fixtures::kWhetform);
+  struct Case {
+    const char* command;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"csv Whets.txt -o ./Whets.txt", "the output ./Whets.txt is the results file Whets.txt"},
+      {"csv - -o Whets.txt < Whets.txt", "the output Whets.txt is the results file <stdin>"},
+      {"csv Whets.txt >> Whets.txt", "the output (standard output) is the results file Whets.txt"},
+      {"json - < Whets.txt >> Whets.txt", "the output (standard output) is the results file <stdin>"},
+      {"list . >> lab/WHETS.TXT", "the output (standard output) is the results file ./lab/WHETS.TXT"},
+      {"chart lab >> lab/WHETS.TXT", "the output (standard output) is the results file lab/WHETS.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    RunOptions options;
+    options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " " + c.command};
+    options.workDir = dir_;
+    RunResult r = testsupport::runProgram("/bin/sh", options);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, std::string("benchresults: ") + c.said + "; not overwriting it\n");
+    EXPECT_EQ(readFile(dir_ + "/Whets.txt"), fixtures::kWhetcal);
+    EXPECT_EQ(readFile(dir_ + "/lab/WHETS.TXT"), fixtures::kWhetform);
+  }
+  // A device or a pipe is no results file.
+  RunOptions options;
+  options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " csv - < /dev/null > /dev/null"};
+  options.workDir = dir_;
+  EXPECT_EQ(testsupport::runProgram("/bin/sh", options).exitCode, 0);
 }
 
 TEST_F(BenchresultsRun, ReportsWhatItCannotReadAndExitsWithOne) {
@@ -118,9 +183,9 @@ TEST_F(BenchresultsRun, ReportsWhatItCannotReadAndExitsWithOne) {
   RunResult r = run({"list", "Whets.txt", "missing.txt", "results", "Dhry.txt"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_SAME_TEXT(
+      "benchresults: results: no Whets.txt or Dhry.txt in this directory or below it\n"
       "benchresults: Whets.txt:33: this line is not part of a results record: \"a note\"\n"
       "benchresults: cannot read missing.txt: No such file or directory\n"
-      "benchresults: error reading results: Is a directory\n"
       "benchresults: 1 part of the input could not be read as records and is left out\n",
       r.err);
   // The records that could be read are all there.
@@ -373,14 +438,14 @@ TEST_F(BenchresultsRun, ReadsBackWhatWhetcalFiled) {
       {"N8 exp,sqrt etc.", 0.75110864639282227, 2.083, 0.5}};
   expectFiled(records[0], {{"file", "Whets.txt"}, {"line", 1}, {"program", "whetcal"},
                            {"month", 3}, {"year", 2026}, {"pc_model", ""}, {"cpu", ""},
-                           {"clock_mhz", ""}, {"cache", ""}, {"hw_options", ""}, {"os_dos", ""},
+                           {"clock_mhz_text", ""}, {"cache", ""}, {"hw_options", ""}, {"os_dos", ""},
                            {"compiler", "Watcom C/C++ 10.5 16 bit"},
                            {"options", "-otexan -zp4 -om -fp5 -5r"}, {"run_by", ""},
                            {"from", ""}, {"email", " "}, {"mwips", 78.873}, {"seconds", 3.55}});
   expectModules(records[0], modules);
   expectFiled(records[1], {{"line", 33}, {"program", "whetcal"}, {"month", 3}, {"year", 2026},
                            {"pc_model", "Dell, \"Optiplex\" 100%"}, {"cpu", "Pentium Pro"},
-                           {"clock_mhz", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
+                           {"clock_mhz", 200}, {"clock_mhz_text", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
                            {"os_dos", "MS-DOS 6.22"}, {"compiler", "Watcom C/C++ 10.5 16 bit"},
                            {"options", "-otexan -zp4 -om -fp5 -5r"}, {"run_by", "A. N. Other"},
                            {"from", "Leeds"}, {"email", "x@y.z"}, {"mwips", 78.873},
@@ -409,13 +474,13 @@ TEST_F(BenchresultsRun, ReadsBackWhatDhryFiled) {
       {"check", "O.K."}, {"check_value", 10010}, {"microseconds", 600.0},
       {"dhrystones_per_second", 1667.0}, {"vax_mips", 0.95}};
   expectFiled(records[0], {{"file", "Dhry.txt"}, {"line", 1}, {"program", "dhry"}, {"month", 3},
-                           {"year", 2026}, {"pc_model", ""}, {"cpu", ""}, {"clock_mhz", ""},
+                           {"year", 2026}, {"pc_model", ""}, {"cpu", ""}, {"clock_mhz_text", ""},
                            {"cache", ""}, {"hw_options", ""}, {"os_dos", ""}, {"run_by", ""},
                            {"from", ""}, {"email", " "}});
   expectFiled(records[0], ratings);
   expectFiled(records[1], {{"line", 23}, {"program", "dhry"}, {"month", 3}, {"year", 2026},
                            {"pc_model", "Dell, \"Optiplex\" 100%"}, {"cpu", "Pentium Pro"},
-                           {"clock_mhz", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
+                           {"clock_mhz", 200}, {"clock_mhz_text", "200"}, {"cache", "256 KB"}, {"hw_options", ""},
                            {"os_dos", "MS-DOS 6.22"}, {"run_by", "A. N. Other"},
                            {"from", "Leeds"}, {"email", "x@y.z"}});
   expectFiled(records[1], ratings);
@@ -437,7 +502,7 @@ TEST_F(BenchresultsRun, ReadsBackWhatWhetformFiled) {
   ASSERT_EQ(records.size(), 1u);
   expectFiled(records[0], {{"file", "Whets.txt"}, {"line", 1}, {"program", "whetform"},
                            {"month", 3}, {"year", 2026}, {"pc_model", "Dell, \"Optiplex\" 100%"},
-                           {"cpu", "Pentium Pro"}, {"clock_mhz", "200"}, {"cache", "256 KB"},
+                           {"cpu", "Pentium Pro"}, {"clock_mhz", 200}, {"clock_mhz_text", "200"}, {"cache", "256 KB"},
                            {"hw_options", ""}, {"os_dos", "MS-DOS 6.22"},
                            {"compiler", "MS Fortran 5.1"},
                            {"options", "DOS.exe F77 I/L80287 time and loop opt"},

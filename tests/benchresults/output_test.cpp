@@ -9,11 +9,14 @@
 #endif
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "benchresults/compare.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
 #include "tests/benchresults/fixtures.h"
@@ -113,7 +116,6 @@ TEST(BenchresultsCsv, QuotesAnswersSoThatTheyReadBackUnchanged) {
       {" ", "\" \""},
       {"  leading", "\"  leading\""},
       {"a;b|c'd", "a;b|c'd"},
-      {"=1+2", "=1+2"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -146,13 +148,16 @@ std::string commaLocale() {
 
 TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
   std::vector<Record> records = threePrograms();
-  std::vector<std::unique_ptr<benchresults::Formatter>> formats;
-  formats.push_back(benchresults::makeCsvFormatter());
-  formats.push_back(benchresults::makeJsonFormatter());
-  formats.push_back(benchresults::makeListFormatter());
-  formats.push_back(benchresults::makeChartFormatter({}));
+  using Make = std::function<std::unique_ptr<benchresults::Formatter>()>;
+  const Make formats[] = {
+      [] { return benchresults::makeCsvFormatter(); },
+      [] { return benchresults::makeJsonFormatter(); },
+      [] { return benchresults::makeListFormatter(); },
+      [] { return benchresults::makeChartFormatter({}); },
+      [] { return benchresults::makeCompareFormatter({benchresults::CompareFormat::Csv, "", {}}); },
+  };
   std::vector<std::string> inC;
-  for (const auto& f : formats) inC.push_back(f->render(records));
+  for (const Make& make : formats) inC.push_back(make()->render(records));
 
   std::string locale = commaLocale();
 #ifdef __SANITIZE_ADDRESS__
@@ -167,9 +172,9 @@ TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
   if (!set) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-  for (std::size_t k = 0; k < formats.size(); ++k) {
+  for (std::size_t k = 0; k < inC.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(formats[k]->render(records), inC[k]);
+    EXPECT_EQ(formats[k]()->render(records), inC[k]);
   }
   std::locale::global(std::locale::classic());
   std::setlocale(LC_ALL, "C");
@@ -179,8 +184,18 @@ TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
 
 using Json = nlohmann::json;
 
-void expectNumber(const Json& j, const benchresults::Number& n) {
+// A number field: the value, and the digits as filed beside it.
+void expectNumber(const Json& object, const std::string& key, const benchresults::Number& n) {
+  SCOPED_TRACE(key);
+  const Json& j = object.at(key);
+  const Json& text = object.at(key + "_text");
   if (!n.present) {
+    EXPECT_TRUE(j.is_null());
+    EXPECT_TRUE(text.is_null());
+    return;
+  }
+  EXPECT_EQ(text, n.text);
+  if (!n.finite()) {
     EXPECT_TRUE(j.is_null());
     return;
   }
@@ -196,8 +211,12 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
   std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
   records.insert(records.end(), dhry.begin(), dhry.end());
   records[0].runBy = "Ren\xC3\xA9 \x01 \"tab\t\"";  // UTF-8, a control character, quotes
+  records[1].mwips.text = "inf";
+  records[1].mwips.value = HUGE_VAL;
+  records[2].clockMhz = "90 (turbo)";
 
   Json document = Json::parse(benchresults::makeJsonFormatter()->render(records));
+  EXPECT_EQ(document.at("schema"), benchresults::kJsonSchema);
   const Json& list = document.at("records");
   ASSERT_EQ(list.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -211,7 +230,7 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
     EXPECT_EQ(j.at("year"), r.year);
     EXPECT_EQ(j.at("pc_model"), r.pcModel);
     EXPECT_EQ(j.at("cpu"), r.cpu);
-    EXPECT_EQ(j.at("clock_mhz"), r.clockMhz);
+    EXPECT_EQ(j.at("clock_mhz_text"), r.clockMhz);
     EXPECT_EQ(j.at("cache"), r.cache);
     EXPECT_EQ(j.at("hw_options"), r.hwOptions);
     EXPECT_EQ(j.at("os_dos"), r.osDos);
@@ -221,28 +240,34 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
     EXPECT_EQ(j.at("from"), r.from);
     EXPECT_EQ(j.at("email"), r.email);
     if (r.isWhetstone()) {
-      EXPECT_EQ(j.size(), 19u);
-      expectNumber(j.at("mwips"), r.mwips);
-      expectNumber(j.at("seconds"), r.seconds);
+      EXPECT_EQ(j.size(), 22u);
+      expectNumber(j, "mwips", r.mwips);
+      expectNumber(j, "seconds", r.seconds);
       ASSERT_EQ(j.at("modules").size(), 8u);
       for (int k = 0; k < 8; ++k) {
         const Json& m = j.at("modules")[k];
         EXPECT_EQ(m.at("label"), r.modules[k].label);
-        expectNumber(m.at("result"), r.modules[k].result);
-        expectNumber(m.at(r.modules[k].ratedInMflops ? "mflops" : "mops"), r.modules[k].rate);
+        expectNumber(m, "result", r.modules[k].result);
+        expectNumber(m, r.modules[k].ratedInMflops ? "mflops" : "mops", r.modules[k].rate);
         EXPECT_TRUE(m.at(r.modules[k].ratedInMflops ? "mops" : "mflops").is_null());
-        expectNumber(m.at("seconds"), r.modules[k].seconds);
+        expectNumber(m, "seconds", r.modules[k].seconds);
       }
     } else {
-      EXPECT_EQ(j.size(), 21u);
+      EXPECT_EQ(j.size(), 25u);
       EXPECT_EQ(j.at("check"), "O.K.");
       EXPECT_EQ(j.at("check_value"), r.checkValue);
-      expectNumber(j.at("microseconds"), r.microseconds);
-      expectNumber(j.at("dhrystones_per_second"), r.dhrystonesPerSecond);
-      expectNumber(j.at("vax_mips"), r.vaxMips);
+      expectNumber(j, "microseconds", r.microseconds);
+      expectNumber(j, "dhrystones_per_second", r.dhrystonesPerSecond);
+      expectNumber(j, "vax_mips", r.vaxMips);
     }
   }
+  // The clock answer is a number when it is one.
+  EXPECT_EQ(list[0].at("clock_mhz"), 200);
+  EXPECT_EQ(list[1].at("clock_mhz"), 90);
+  EXPECT_TRUE(list[2].at("clock_mhz").is_null());
   EXPECT_TRUE(list[1].at("modules")[2].at("mops").is_null());
+  EXPECT_TRUE(list[1].at("mwips").is_null());
+  EXPECT_EQ(list[1].at("mwips_text"), "inf");
 }
 
 TEST(BenchresultsJson, StaysValidWithAnswersInADosCodePage) {
@@ -341,7 +366,7 @@ TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
   EXPECT_EQ(matches(benchresults::makeChartFormatter({})->render(records), pattern2),
             (std::vector<std::string>{"78.873", "45.678"}));
   benchresults::ChartOptions asRead;
-  asRead.fileOrder = true;
+  asRead.sort = benchresults::SortKey::File;
   EXPECT_EQ(matches(benchresults::makeChartFormatter(asRead)->render(records), pattern2),
             (std::vector<std::string>{"45.678", "78.873"}));
 }

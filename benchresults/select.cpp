@@ -1,0 +1,154 @@
+#include "benchresults/select.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace benchresults {
+
+std::optional<Program> programNamed(std::string_view name) {
+  for (Program p : {Program::Whetcal, Program::Whetform, Program::Dhry})
+    if (name == programName(p)) return p;
+  return std::nullopt;
+}
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool containsIgnoringCase(std::string_view haystack, std::string_view lowerNeedle) {
+  if (lowerNeedle.empty()) return true;
+  if (haystack.size() < lowerNeedle.size()) return false;
+  for (std::size_t i = 0; i + lowerNeedle.size() <= haystack.size(); ++i) {
+    std::size_t k = 0;
+    while (k < lowerNeedle.size() && lowerAscii(haystack[i + k]) == lowerNeedle[k]) ++k;
+    if (k == lowerNeedle.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string matchFieldNames() {
+  std::string names;
+  for (const DetailField& field : kDetailFields) {
+    if (!field.answer) continue;
+    if (!names.empty()) names += ", ";
+    names += field.name;
+  }
+  return names;
+}
+
+std::string parseMatch(std::string_view argument, FieldMatch& match) {
+  std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos)
+    return "--match takes FIELD=TEXT, e.g. cpu=pentium; not \"" + std::string(argument) + "\"";
+  std::string_view name = argument.substr(0, equals);
+  const DetailField* field = detailFieldNamed(name);
+  if (!field || !field->answer)
+    return "--match: no answer field \"" + std::string(name) + "\"; the fields are " +
+           matchFieldNames();
+  match.field = field;
+  match.text.clear();
+  for (char c : argument.substr(equals + 1)) match.text += lowerAscii(c);
+  return "";
+}
+
+std::optional<SortKey> sortKeyNamed(std::string_view name) {
+  if (name == "file") return SortKey::File;
+  if (name == "rating") return SortKey::Rating;
+  if (name == "date") return SortKey::Date;
+  return std::nullopt;
+}
+
+bool selected(const Selection& selection, const Record& record) {
+  if (selection.program && record.program != *selection.program) return false;
+  for (const FieldMatch& m : selection.matches)
+    if (!containsIgnoringCase(record.*(m.field->member), m.text)) return false;
+  return true;
+}
+
+SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t sequence) {
+  SortPosition position;
+  position.sequence = sequence;
+  switch (key) {
+    case SortKey::File: position.primary = double(sequence); break;  // exact below 2^53
+    case SortKey::Rating:
+      position.kind = (record.isWhetstone() ? 0 : 2) + (record.rating().finite() ? 0 : 1);
+      if (record.rating().finite()) position.primary = -record.rating().value;  // fastest first
+      break;
+    case SortKey::Date: position.primary = -(double(record.year) * 12 + record.month); break;
+  }
+  return position;
+}
+
+bool sortsBefore(const SortPosition& a, const SortPosition& b, bool reverse) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.primary != b.primary) return reverse ? a.primary > b.primary : a.primary < b.primary;
+  return a.sequence < b.sequence;
+}
+
+bool DuplicateFilter::firstTime(std::string_view raw) {
+  XXH128_hash_t hash = XXH3_128bits(raw.data(), raw.size());
+  Slot wanted{hash.low64, hash.high64};
+  if (wanted.low == 0 && wanted.high == 0) wanted.low = 1;  // 0,0 marks a free slot
+  if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3) grow();
+  std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = wanted.low & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.low == wanted.low && slot.high == wanted.high) return false;
+    if (slot.low == 0 && slot.high == 0) {
+      if ((used_ + 1) * 4 > slots_.size() * 3) {
+        full_ = true;  // no room: the record is new as far as anyone can tell
+        return true;
+      }
+      slot = wanted;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void DuplicateFilter::grow() {
+  std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  if (size > kMaxSlots) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot{});
+  std::size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (s.low == 0 && s.high == 0) continue;
+    std::size_t i = s.low & mask;
+    while (slots_[i].low != 0 || slots_[i].high != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+std::string duplicateNote() { return "the same record as one read before; listed once"; }
+
+std::vector<Record> selectRecords(std::vector<Record> records, const Selection& selection,
+                                  std::vector<Problem>* duplicates) {
+  DuplicateFilter seen;
+  std::vector<Record> kept;
+  for (Record& r : records) {
+    if (selection.removeDuplicates && !seen.firstTime(r.raw)) {
+      if (duplicates) duplicates->push_back({r.file, r.line, duplicateNote()});
+      continue;
+    }
+    if (selected(selection, r)) kept.push_back(std::move(r));
+  }
+  std::vector<std::pair<SortPosition, std::size_t>> order;
+  order.reserve(kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k)
+    order.push_back({sortPosition(selection.sort, kept[k], k), k});
+  std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+    return sortsBefore(a.first, b.first, selection.reverse);
+  });
+  std::vector<Record> sorted;
+  sorted.reserve(kept.size());
+  for (const auto& entry : order) sorted.push_back(std::move(kept[entry.second]));
+  return sorted;
+}
+
+}  // namespace benchresults

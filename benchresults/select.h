@@ -1,0 +1,96 @@
+#pragma once
+// Which records an output shows, and in what order: a program, matches on
+// answer fields, removal of records that were read twice, and sorting.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "benchresults/fields.h"
+#include "benchresults/record.h"
+
+namespace benchresults {
+
+// "whetcal", "whetform" or "dhry".
+std::optional<Program> programNamed(std::string_view name);
+
+// --match FIELD=TEXT: the record's FIELD holds TEXT, ignoring the case of
+// ASCII letters.
+struct FieldMatch {
+  const DetailField* field = nullptr;
+  std::string text;  // in lower case
+};
+
+// Reads FIELD=TEXT; an empty string on success, else what is wrong. FIELD
+// is one of the answer fields' names (pc_model, cpu, clock_mhz ...).
+std::string parseMatch(std::string_view argument, FieldMatch& match);
+
+// The names that FIELD may take, comma-separated, for messages and help.
+std::string matchFieldNames();
+
+// rating: fastest first; date: newest first; file: as read (the files in
+// the order given, the records in file order).
+enum class SortKey { File, Rating, Date };
+
+std::optional<SortKey> sortKeyNamed(std::string_view name);
+
+struct Selection {
+  std::optional<Program> program;
+  std::vector<FieldMatch> matches;  // all must hold
+  SortKey sort = SortKey::File;
+  bool reverse = false;  // the sort order turned round; ties stay as read
+  bool removeDuplicates = true;
+};
+
+// Whether a record passes the program and the matches.
+bool selected(const Selection& selection, const Record& record);
+
+// Where a record goes in the order of a SortKey: records compare by
+// kind, then by `primary`, then by the order they were read in
+// (`sequence`). By rating, Whetstone records (MWIPS) come before Dhrystone
+// records (VAX MIPS), since the two scales cannot be compared, and records
+// without a finite rating come last of their kind, also reversed.
+struct SortPosition {
+  int kind = 0;       // 0: Whetstone rated, 1: Whetstone unrated, 2, 3: the same for Dhrystone
+  double primary = 0;
+  std::uint64_t sequence = 0;
+};
+
+SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t sequence);
+
+// True when a goes before b.
+bool sortsBefore(const SortPosition& a, const SortPosition& b, bool reverse);
+
+// Remembers the records seen by a 128-bit hash of their bytes; memory is
+// 16 bytes a slot, at most kMaxSlots slots (32 MiB, about 1.5 million
+// distinct records). Beyond that, new records are no longer remembered,
+// and full() says so.
+class DuplicateFilter {
+ public:
+  static constexpr std::size_t kMaxSlots = std::size_t(1) << 21;
+  // True the first time these bytes are seen.
+  bool firstTime(std::string_view raw);
+  bool full() const { return full_; }
+
+ private:
+  struct Slot {
+    std::uint64_t low = 0, high = 0;
+  };
+  void grow();
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  bool full_ = false;
+};
+
+// The whole selection on records held in memory: filtered, duplicates
+// removed (each one noted in `duplicates` as a Problem at the copy's
+// place, when given), sorted.
+std::vector<Record> selectRecords(std::vector<Record> records, const Selection& selection,
+                                  std::vector<Problem>* duplicates = nullptr);
+
+// The note for a record left out as a copy of one read before.
+std::string duplicateNote();
+
+}  // namespace benchresults
