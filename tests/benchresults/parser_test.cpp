@@ -16,16 +16,10 @@
 using benchresults::parseText;
 using benchresults::ParseOutcome;
 using benchresults::Program;
+using fixtures::replaceOnce;
 using testsupport::crlf;
 
 namespace {
-
-std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
-  std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 std::string problems(const ParseOutcome& outcome) {
   std::string all;

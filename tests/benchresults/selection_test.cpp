@@ -15,20 +15,15 @@ using namespace benchresults;
 
 namespace {
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
+using fixtures::replaceOnce;
 
 // whetcal records of one rating each, answers otherwise as in the fixture.
 std::string whetcalRated(const std::string& mwips, const std::string& month = "3/2026") {
-  std::string text = replaced(fixtures::kWhetcal, "                                              78.873",
+  std::string text = replaceOnce(fixtures::kWhetcal, "                                              78.873",
                               std::string(52 - mwips.size(), ' ') + mwips);
-  text = replaced(text, "spreadsheet                 78.873",
+  text = replaceOnce(text, "spreadsheet                 78.873",
                   "spreadsheet             " + std::string(10 - mwips.size(), ' ') + mwips);
-  return replaced(text, "3/2026", month);
+  return replaceOnce(text, "3/2026", month);
 }
 
 std::vector<Record> parsed(const std::string& text) {
@@ -47,9 +42,9 @@ std::vector<long> lines(const std::vector<Record>& records) {
 // (3/2026), whetcal 120.500 (1/2027), dhry 15.78 (3/1997), whetcal with
 // its MWIPS filed as asterisks (3/2026).
 std::vector<Record> mixed() {
-  std::string unrated = replaced(whetcalRated("78.873"), "                                              78.873",
+  std::string unrated = replaceOnce(whetcalRated("78.873"), "                                              78.873",
                                  "                                           *********");
-  unrated = replaced(unrated, "spreadsheet                 78.873", "spreadsheet              *********");
+  unrated = replaceOnce(unrated, "spreadsheet                 78.873", "spreadsheet              *********");
   return parsed(fixtures::kWhetcal + fixtures::kWhetform + whetcalRated("120.500", "1/2027") +
                 fixtures::kDhry + unrated);
 }
@@ -108,7 +103,7 @@ TEST(BenchresultsSelection, KeepsOneOfRecordsThatAreTheSameBytes) {
   for (char c : fixtures::kDhry) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   std::vector<Record> records =
       parsed(fixtures::kDhry + fixtures::kWhetcal + fixtures::kDhry + crlf +
-             replaced(fixtures::kDhry, "A. N. Other", "A. N. Othen") + fixtures::kWhetcal);
+             replaceOnce(fixtures::kDhry, "A. N. Other", "A. N. Othen") + fixtures::kWhetcal);
   std::vector<Problem> copies;
   std::vector<Record> kept = selectRecords(records, Selection{}, &copies);
   EXPECT_EQ(lines(kept), (std::vector<long>{1, 23, 77, 99}));
@@ -123,8 +118,8 @@ TEST(BenchresultsSelection, KeepsOneOfRecordsThatAreTheSameBytes) {
 // Three runs on one machine (answers that differ only in blanks) and one
 // on another; ratios to the second machine.
 TEST(BenchresultsCompare, GroupsByMachineWithTheSpreadOfEachMeasure) {
-  std::string other = replaced(whetcalRated("50.000"), "Pentium Pro", "486DX2");
-  std::string sameWithBlanks = replaced(whetcalRated("80.000"), "CPU               Pentium Pro",
+  std::string other = replaceOnce(whetcalRated("50.000"), "Pentium Pro", "486DX2");
+  std::string sameWithBlanks = replaceOnce(whetcalRated("80.000"), "CPU               Pentium Pro",
                                         "CPU                Pentium Pro  ");
   std::vector<Record> records =
       parsed(whetcalRated("70.000") + other + sameWithBlanks + whetcalRated("90.000") + fixtures::kDhry);
