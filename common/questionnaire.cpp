@@ -1,11 +1,24 @@
 #include "common/questionnaire.h"
 
+#include "common/build_info.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/input.h"
+#include "platform/machine.h"
 
-bool askDetailsFromCommandLine(int argc, char** argv) {
-  return !(argc > 1 && (argv[1][0] == 'N' || argv[1][0] == 'n'));
+std::array<std::string, 6> detectedMachineAnswers() {
+  const platform::MachineDetails machine = platform::detectMachine();
+  return {machine.model,           machine.cpu, machine.clockMhz, machine.cache,
+          BENCH_BUILD_DESCRIPTION, machine.os};
+}
+
+void fillDetectedDetails(RunDetails& details) {
+  std::string* fields[] = {&details.pcSupplierModel, &details.cpuChip,
+                           &details.clockMhz,        &details.cacheSize,
+                           &details.chipsetOptions,  &details.osDosVersion};
+  const std::array<std::string, 6> answers = detectedMachineAnswers();
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    *fields[i] = answers[i].substr(0, kMaxAnswerLength);
 }
 
 namespace {

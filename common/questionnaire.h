@@ -3,6 +3,7 @@
 // results: nine answers about the machine and its tester, and the month and
 // year of the run.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,9 +29,16 @@ struct RunDetails {
   std::uint16_t year = 0;
 };
 
-// The command-line switch: a first argument starting with N or n turns
-// the questions (and the final key wait) off; anything else asks them.
-bool askDetailsFromCommandLine(int argc, char** argv);
+// The answers to the six machine questions (model, CPU, clock MHz, cache,
+// options, OS) as the system gives them: the options answer describes this
+// build, e.g. "g++ 12.2 -O2 -ffp-contract=off". An answer whose source is
+// missing is empty. Not cut to any field's width.
+std::array<std::string, 6> detectedMachineAnswers();
+
+// --detect: the six machine answers from the system, each cut to
+// kMaxAnswerLength as a typed answer would be; name, company and e-mail
+// keep their initial values.
+void fillDetectedDetails(RunDetails& details);
 
 // Prints the introduction naming the results file (upper case, as shown to
 // the user) and asks the nine questions in order.

@@ -13,6 +13,7 @@
 #include "dhrystone/dhry.h"
 #include "dhrystone/ratings.h"
 #include "dhrystone/report.h"
+#include "dhrystone/usage.h"
 #include "platform/results_file.h"
 
 using namespace dhrystone;
@@ -52,8 +53,14 @@ void runPasses() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help, --version and usage errors are answered before the clock
+  // starts or a file is touched.
+  const CommandLine commandLine = parseCommandLine(kCommandLine, argc, argv);
+  if (commandLine.action != CommandAction::kRun)
+    return answerCommandLine(kCommandLine, commandLine);
+
   startClock();
-  const bool askDetails = askDetailsFromCommandLine(argc, argv);
+  const bool askDetails = commandLine.askQuestions;
   RunDetails details;
 
   // Opened before the first pass, so that a run that cannot file its
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
 
   readRunDate(details);
   if (askDetails) askRunDetails(details, kResultsFileShownName);
+  if (commandLine.detect) fillDetectedDetails(details);
   const bool saved =
       fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
                         kResultsFileName);

@@ -38,6 +38,9 @@ void errorWrite(const char* text);
 // stdio state beyond what consoleWrite already flushed.
 void consoleWriteFromSignal(const char* text);
 
+// Whether stdout is a terminal (not a pipe or a file).
+bool stdoutIsTerminal();
+
 // printf-style formatting into a std::string (C locale).
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

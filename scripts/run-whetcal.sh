@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds whetcal (Release) and runs it in the current directory, where it
-# appends its record to Whets.txt. Arguments are passed on (N: no questions).
+# appends its record to Whets.txt. Arguments are passed on (N: no questions;
+# --help and --version are answered by whetcal without a run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" run

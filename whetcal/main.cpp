@@ -15,6 +15,7 @@
 #include "whetcal/rating.h"
 #include "whetcal/report.h"
 #include "whetcal/run.h"
+#include "whetcal/usage.h"
 
 using platform::consolePrintf;
 using platform::consoleWrite;
@@ -59,10 +60,16 @@ bool calibrate() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help, --version and usage errors are answered before the clock
+  // starts or a file is touched.
+  const CommandLine commandLine = parseCommandLine(whetcal::kCommandLine, argc, argv);
+  if (commandLine.action != CommandAction::kRun)
+    return answerCommandLine(whetcal::kCommandLine, commandLine);
+
   startClock();
   RunDetails details;
   consolePrintf("\n %s Precision C/C++ Whetstone Benchmark\n\n", whetcal::kPrecision);
-  whetcal::askDetails = askDetailsFromCommandLine(argc, argv);
+  whetcal::askDetails = commandLine.askQuestions;
   consoleWrite(whetcal::askDetails ? "With run time input data\n\n" : "No run time input data\n\n");
 
   platform::ResultsFile results;
@@ -90,6 +97,7 @@ int main(int argc, char** argv) {
   whetcal::printRating();
 
   if (whetcal::askDetails) askRunDetails(details, "WHETS.TXT");
+  if (commandLine.detect) fillDetectedDetails(details);
   readRunDate(details);
   const bool saved = fileResultsRecord(results, whetcal::composeResultsRecord(details),
                                        whetcal::kResultsFileName);

@@ -15,6 +15,7 @@
 #include "whetclassic/calibration.h"
 #include "whetclassic/modules.h"
 #include "whetclassic/report.h"
+#include "whetclassic/usage.h"
 
 namespace whetclassic {
 
@@ -83,4 +84,10 @@ void onCtrlBreak(int) {
 
 }  // namespace whetclassic
 
-int main() { whetclassic::MAIN(); }
+int main(int argc, char** argv) {
+  // --help, --version and usage errors are answered before anything else.
+  const CommandLine commandLine = parseCommandLine(whetclassic::kCommandLine, argc, argv);
+  if (commandLine.action != CommandAction::kRun)
+    return answerCommandLine(whetclassic::kCommandLine, commandLine);
+  whetclassic::MAIN();
+}

@@ -4,9 +4,16 @@
 // for about three minutes, prints each module's rate and the overall
 // speed in MWIPS, and stops.
 
+#include "platform/console.h"
 #include "whetcompiled/program.h"
+#include "whetcompiled/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help, --version and usage errors are answered before anything else.
+  const CommandLine commandLine = parseCommandLine(whetcompiled::kCommandLine, argc, argv);
+  if (commandLine.action != CommandAction::kRun)
+    return answerCommandLine(whetcompiled::kCommandLine, commandLine);
+  whetcompiled::screen.setTerminal(platform::stdoutIsTerminal());
   whetcompiled::setRuntimeErrorHandler(whetcompiled::stopWithRuntimeError);
   return whetcompiled::runProgram();
 }

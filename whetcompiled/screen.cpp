@@ -5,6 +5,7 @@
 namespace whetcompiled {
 
 void Screen::clear() {
+  if (!terminal_) return;
   pending_ += "\x1b[2J\x1b[H";
   column_ = 0;
   flush();

@@ -21,7 +21,10 @@ class Screen {
   explicit Screen(Sink sink) : sink_(sink) {}
 
   // Blanks the screen and puts the cursor at the top left: ESC [2J ESC [H.
+  // Does nothing when the output is no terminal: a pipe or a file gets no
+  // control sequences (the program clears only after a line end).
   void clear();
+  void setTerminal(bool terminal) { terminal_ = terminal; }
   // Characters at the cursor; the 81st character of a line first moves
   // to the start of the next line.
   void text(std::string_view characters);
@@ -43,6 +46,7 @@ class Screen {
 
  private:
   Sink sink_;
+  bool terminal_ = true;
   std::string pending_;
   int column_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "whetform/form.h"
 
+#include "common/questionnaire.h"
 #include "common/results_log.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -67,6 +68,14 @@ Answers askDetails() {
   return answers;
 }
 
+Answers detectedAnswers() {
+  Answers answers;
+  const auto machine = detectedMachineAnswers();
+  for (std::size_t q = 0; q < answers.size(); ++q)
+    answers[q] = editText(q < machine.size() ? machine[q] : "", kAnswerLength);
+  return answers;
+}
+
 std::string composeResultsRecord(const Answers& answers, int month, int year) {
   std::string r;
   addFileRecords(r, {"----------------- ----------------------------- --------- --------- --------- "
@@ -112,10 +121,17 @@ std::string composeResultsRecord(const Answers& answers, int month, int year) {
   return r;
 }
 
-bool fillFormAndFile(platform::ResultsFile& file) {
+bool fillFormAndFile(platform::ResultsFile& file, AnswerSource source) {
   const platform::CalendarDate date = platform::calendarDate();
-  console.write({" Enter datails in the boxes for filing with the results", ""});
-  const Answers answers = askDetails();
+  Answers answers;
+  switch (source) {
+    case AnswerSource::kAsk:
+      console.write({" Enter datails in the boxes for filing with the results", ""});
+      answers = askDetails();
+      break;
+    case AnswerSource::kBlank: answers.fill(editText("", kAnswerLength)); break;
+    case AnswerSource::kDetect: answers = detectedAnswers(); break;
+  }
 
   if (!fileResultsRecord(file, composeResultsRecord(answers, date.month, date.year),
                          kResultsFileName))

@@ -27,9 +27,18 @@ Answers askDetails();
 // month and year of the run and the report figures.
 std::string composeResultsRecord(const Answers& answers, int month, int year);
 
+// Where the answers come from: the user at the prompts, nowhere (every
+// answer blank, no prompt), or the system (--detect: the six machine
+// answers, no prompt).
+enum class AnswerSource { kAsk, kBlank, kDetect };
+
+// The answers --detect files: the machine's six from the system, each cut
+// or padded to kAnswerLength as a typed answer is; the last three blank.
+Answers detectedAnswers();
+
 // The date, the form and the record. The record is appended with one write
 // after the last answer, so that a run ended during the form adds nothing.
 // Returns false, after saying why on stderr, if it was not saved.
-bool fillFormAndFile(platform::ResultsFile& file);
+bool fillFormAndFile(platform::ResultsFile& file, AnswerSource source);
 
 }  // namespace whetform

@@ -16,10 +16,18 @@
 #include "whetform/numeric.h"
 #include "whetform/record_output.h"
 #include "whetform/run.h"
+#include "whetform/usage.h"
 
 using namespace whetform;
 
-int main() {
+int main(int argc, char** argv) {
+  // --help, --version and usage errors are answered before anything else.
+  const CommandLine commandLine = parseCommandLine(kCommandLine, argc, argv);
+  if (commandLine.action != CommandAction::kRun)
+    return answerCommandLine(kCommandLine, commandLine);
+  const AnswerSource answers = commandLine.detect         ? AnswerSource::kDetect
+                               : commandLine.askQuestions ? AnswerSource::kAsk
+                                                          : AnswerSource::kBlank;
   enterNumericEnvironment();
 
   platform::ResultsFile results;
@@ -49,7 +57,7 @@ int main() {
   mwips = rating(passes, kLoopScale, timeUsed);
   printRating();
 
-  const bool saved = fillFormAndFile(results);
+  const bool saved = fillFormAndFile(results, answers);
   console.stop();
   if (!saved) return 1;
   return clockAdvances ? 0 : clockcheck::kStalledClockStatus;

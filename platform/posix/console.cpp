@@ -28,6 +28,8 @@ void errorWrite(const char* text) { writeTextModeInChunks(text, writeAll<STDERR_
 
 void consoleWriteFromSignal(const char* text) { writeTextModeInChunks(text, writeAll<STDOUT_FILENO>); }
 
+bool stdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void ensureStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -31,6 +31,8 @@ void consoleWriteFromSignal(const char* text) {
   writeTextModeInChunks(text, writeAll<STD_OUTPUT_HANDLE>);
 }
 
+bool stdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
 void ensureStandardDescriptors() {
   // A results file is opened as a handle of its own and can never take the
   // place of a standard stream here; what needs doing is binary mode.

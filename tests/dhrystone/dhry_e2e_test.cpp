@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/build_info.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
@@ -313,9 +315,11 @@ TEST_F(DhryProgram, FirstArgumentDecidesWhetherQuestionsAreAsked) {
     std::vector<std::string> args;
     bool asked;
   };
-  const Case cases[] = {{{}, true},          {{"N"}, false},      {{"n"}, false},
-                        {{"No"}, false},     {{"none"}, false},   {{"/N"}, true},
-                        {{"-n"}, true},      {{"x", "N"}, true},  {{""}, true}};
+  const Case cases[] = {{{}, true},        {{"N"}, false},
+                        {{"n"}, false},    {{"No"}, false},
+                        {{"none"}, false}, {{"/N"}, true},
+                        {{"-n"}, false},   {{"x", "N"}, true},
+                        {{""}, true},      {{"--no-questions"}, false}};
   for (const Case& c : cases) {
     std::string shown = c.args.empty() ? "(none)" : "'" + c.args[0] + "'";
     SCOPED_TRACE("first argument " + shown);
@@ -332,6 +336,40 @@ TEST_F(DhryProgram, FirstArgumentDecidesWhetherQuestionsAreAsked) {
                                  "      1667", "        0.95")),
                      readFile(resultsPath()));
   }
+}
+
+TEST_F(DhryProgram, DetectFillsTheMachineAnswersFromTheSystemWithoutAsking) {
+  const std::string root = scheduleDir + "/root";
+  testsupport::writeFiles(root, {{"proc/cpuinfo", "model name\t: Example CPU 9000\n"},
+                                 {"sys/devices/system/cpu/cpu0/cache/index2/level", "2\n"},
+                                 {"sys/devices/system/cpu/cpu0/cache/index2/size", "512K\n"},
+                                 {"proc/sys/kernel/osrelease", "6.1.0\n"}});
+  RunOptions o;
+  o.args = {"--detect"};
+  o.stdinMode = StdinMode::Pipe;  // a question or key wait would never end
+  o.fakeTime = "@2026-03-05 10:00:00 i6";
+  o.workDir = workDir;
+  o.extraEnv = {"BENCH_SYSROOT=" + root};
+  o.timeoutSeconds = 60;
+  RunResult r = testsupport::runProgram(DHRY_PATH, o);
+  expectCompleted(r);
+  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   6.00 seconds \n" +
+                        consoleResults("O.K.  ", "       10010", "      600.00", "      1667",
+                                       "        0.95") +
+                        closing(false)),
+                   r.out);
+  const Answers answers = {"",
+                           "Example CPU 9000",
+                           "",
+                           "L2 512 KB",
+                           std::string(BENCH_BUILD_DESCRIPTION).substr(0, 79),
+                           "Linux 6.1.0",
+                           "",
+                           "",
+                           " "};
+  EXPECT_SAME_TEXT(crlf(record("3/2026", answers, "O.K.  ", "     10010", "      600.00",
+                               "      1667", "        0.95")),
+                   readFile(resultsPath()));
 }
 
 TEST_F(DhryProgram, AnswersAreCutAt79CharactersAndInputMayEndEarly) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/build_info.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
@@ -198,7 +200,7 @@ class WhetcalRun : public ::testing::Test {
 };
 
 TEST_F(WhetcalRun, SwitchNRunsWithoutQuestionsAndFilesAnEmptyRecord) {
-  for (const char* arg : {"N", "n", "No"}) {
+  for (const char* arg : {"N", "n", "No", "-n", "--no-questions"}) {
     SCOPED_TRACE(arg);
     unlink((dir_ + "/Whets.txt").c_str());
     RunResult r = run({arg, "ignored"}, kHalfSecond, "answer that is never read\n");
@@ -207,6 +209,35 @@ TEST_F(WhetcalRun, SwitchNRunsWithoutQuestionsAndFilesAnEmptyRecord) {
     EXPECT_SAME_TEXT(crlf(record("3/2026", Answers{}, kRecordTableHalfSecond)), whets());
     EXPECT_EQ(r.err, "");
   }
+}
+
+TEST_F(WhetcalRun, DetectFillsTheMachineAnswersFromTheSystemWithoutAsking) {
+  const std::string root = dir_ + "/root";
+  const std::string longModel = "Model " + std::string(80, 'x');
+  testsupport::writeFiles(root,
+                          {{"sys/class/dmi/id/product_name", longModel + "\n"},
+                           {"proc/cpuinfo", "model name\t: Example CPU 9000\ncpu MHz\t: 3000.0\n"},
+                           {"etc/os-release", "PRETTY_NAME=\"Example OS 1\"\n"}});
+  RunOptions o;
+  o.args = {"--detect"};
+  o.fakeTime = kHalfSecond;
+  o.stdinMode = StdinMode::Pipe;  // a read or key wait would never end
+  o.workDir = dir_;
+  o.extraEnv = {"BENCH_SYSROOT=" + root};
+  o.timeoutSeconds = 60;
+  RunResult r = testsupport::runProgram(WHETCAL_PATH, o);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_SAME_TEXT(crlf(kTitle + kNoInput + kConsoleHalfSecond + kClosing), r.out);
+  Answers a;
+  a.model = longModel.substr(0, 79);  // cut as a typed answer is
+  a.cpu = "Example CPU 9000";
+  a.mhz = "3000";
+  // This build, cut to 79 characters (a sanitized build says more); the
+  // cache is missing.
+  a.options = std::string(BENCH_BUILD_DESCRIPTION).substr(0, 79);
+  a.os = "Example OS 1";
+  EXPECT_SAME_TEXT(crlf(record("3/2026", a, kRecordTableHalfSecond)), whets());
 }
 
 TEST_F(WhetcalRun, CalibrationGoesOnWhileAStepTakesNoMoreThanTwoSeconds) {
@@ -247,7 +278,7 @@ TEST_F(WhetcalRun, AnswersAreFiledLiterallyAndCutAt79Characters) {
 TEST_F(WhetcalRun, AnySwitchButNAsksTheQuestions) {
   // Input that has already ended leaves every answer at its initial value:
   // the same record as a run without questions.
-  for (const char* arg : {"Y", "-N", ""}) {
+  for (const char* arg : {"Y", "/N", ""}) {
     SCOPED_TRACE(arg);
     unlink((dir_ + "/Whets.txt").c_str());
     RunResult r = run({arg}, kHalfSecond, "");

@@ -132,4 +132,14 @@ TEST_F(WhetcompiledScreen, ClearScreenAndPictures) {
   EXPECT_EQ(captured, "abc\x1b[2J\x1b[H     SPEED =   81.6000\r\n");
 }
 
+TEST_F(WhetcompiledScreen, ClearScreenWritesNoSequenceWhenNotATerminal) {
+  screen.setTerminal(false);
+  screen.text("abc");
+  screen.lineEnd();
+  screen.clear();
+  screen.text("x");
+  screen.lineEnd();
+  EXPECT_EQ(captured, "abc\r\nx\r\n");
+}
+
 }  // namespace

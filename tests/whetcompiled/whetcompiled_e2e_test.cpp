@@ -10,9 +10,11 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
@@ -22,17 +24,18 @@ struct Schedule {
   const char* name;
   const char* fakeTime;
   int exitCode;
-  const char* screen;  // {CLS} is the clear-screen sequence; lines end in "\n"
+  const char* screen;  // {CLS} marks a clear screen; lines end in "\n"
 };
 
 void PrintTo(const Schedule& schedule, std::ostream* os) { *os << schedule.name; }
 
-// The screen as bytes: ESC [2J ESC [H for {CLS}, CR LF for every line end.
-std::string screenBytes(const std::string& text) {
+// The screen as bytes: CR LF for every line end, and for {CLS} the
+// clear-screen sequence, which only a terminal gets (clearSequence).
+std::string screenBytes(const std::string& text, const std::string& clearSequence = "") {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 5, "{CLS}") == 0) {
-      out += "\x1b[2J\x1b[H";
+      out += clearSequence;
       i += 5;
     } else {
       out += text[i++];
@@ -471,6 +474,24 @@ TEST_P(WhetcompiledRun, PrintsTheWholeScreenAndExitStatus) {
   EXPECT_EQ(result.exitCode, schedule.exitCode);
   EXPECT_EQ(result.err, "");
   EXPECT_TRUE(isEmptyDirectory(workDir)) << "the program writes no file";
+  testsupport::removeTree(workDir);
+}
+
+// On a terminal the same run clears the screen at the start and before the
+// final run. The terminal adds a CR before each LF, so CRs are left out of
+// the comparison.
+TEST(WhetcompiledTerminal, ClearsTheScreenOnATerminal) {
+  const Schedule& schedule = kSchedules[0];
+  const std::string workDir = testsupport::makeTempDir("whetcompiled_tty_");
+  testsupport::PtySession session(WHETCOMPILED_PATH, {}, schedule.fakeTime, workDir);
+  ASSERT_TRUE(session.waitExit(60000));
+  auto withoutCr = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+  };
+  EXPECT_SAME_TEXT(withoutCr(screenBytes(schedule.screen, "\x1b[2J\x1b[H")),
+                   withoutCr(session.screen()));
+  EXPECT_EQ(session.exitCode(), schedule.exitCode);
   testsupport::removeTree(workDir);
 }
 

@@ -20,8 +20,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/build_info.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
@@ -43,8 +46,10 @@ struct WorkDir {
 };
 
 RunResult runWhetform(const WorkDir& dir, const std::string& fakeTime, StdinMode mode,
-                      const std::string& input, std::vector<std::string> extraEnv = {}) {
+                      const std::string& input, std::vector<std::string> extraEnv = {},
+                      std::vector<std::string> args = {}) {
   RunOptions options;
+  options.args = std::move(args);
   options.fakeTime = fakeTime;
   options.stdinMode = mode;
   options.stdinText = input;
@@ -226,6 +231,48 @@ TEST(WhetformRun, HalfSecondStepsEndCalibrationAtRunOneAndFileTheAnswers) {
                         "Mail address      someone@example.org                   \n" +
                         kRecordTableHalfSecond),
                    readFile(dir.file("Whets.txt")));
+}
+
+// Without questions the form's introduction and prompts are left out, and
+// the record is filed at once: blank answers with -n, the machine's own with
+// --detect (each cut or padded to 38 characters).
+TEST(WhetformRun, NoQuestionsAndDetectFileWithoutAsking) {
+  const std::string longCpu = "Example CPU " + std::string(40, '9');
+  const std::string detected =
+      "PC Supplier/model Acme Rocket                           \n"
+      "CPU chip type     " +
+      longCpu.substr(0, 38) +
+      "\n"
+      "Clock MHz         2400                                  \n"
+      "Cache size        L3 8 MB                               \n" +
+      "Chipset/options   " + (BENCH_BUILD_DESCRIPTION + std::string(38, ' ')).substr(0, 38) +
+      "\n"
+      "OS/DOS                                                  \n";
+  const std::string report =
+      kReportHalfSecond.substr(0, kReportHalfSecond.size() - kFormIntro.size());
+  for (const auto& [arg, answers] : {std::pair<std::string, std::string>{"-n", kBlankAnswersBefore},
+                                     {"--no-questions", kBlankAnswersBefore},
+                                     {"--detect", detected}}) {
+    SCOPED_TRACE(arg);
+    WorkDir dir;
+    testsupport::writeFiles(dir.file("root"),
+                            {{"sys/class/dmi/id/sys_vendor", "Acme\n"},
+                             {"sys/class/dmi/id/product_name", "Rocket\n"},
+                             {"proc/cpuinfo", "model name\t: " + longCpu + "\n"},
+                             {"sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "2400000\n"},
+                             {"sys/devices/system/cpu/cpu0/cache/index3/level", "3\n"},
+                             {"sys/devices/system/cpu/cpu0/cache/index3/size", "8192K\n"}});
+    // stdin stays open: a prompt waiting for an answer would never end.
+    RunResult r = runWhetform(dir, kHalfSecond, StdinMode::Pipe, "",
+                              {"BENCH_SYSROOT=" + dir.file("root")}, {arg});
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_SAME_TEXT(crlf(report + "\n\n" + kClosing), r.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_SAME_TEXT(crlf(kRecordTitle + "Month run          3/2026\n" + answers + kBuildLines +
+                          kBlankAnswersAfter + kRecordTableHalfSecond),
+                     readFile(dir.file("Whets.txt")));
+  }
 }
 
 TEST(WhetformRun, RunOfExactlyTwoSecondsEndsTheCalibration) {

@@ -1,0 +1,119 @@
+#include "common/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "common/build_info.h"
+
+namespace {
+
+bool isHelp(std::string_view word) { return word == "-h" || word == "--help" || word == "/?"; }
+
+bool isNoQuestions(const CommandLineSpec& spec, std::string_view word) {
+  return spec.noQuestions && (word == "-n" || word == "--no-questions");
+}
+
+// An argument is shown back to the user: bytes that could act on the
+// terminal are shown as '?'.
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) shown += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  return shown;
+}
+
+void writeText(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* const* argv) {
+  CommandLine line;
+  bool help = false, version = false, optionsEnded = false, firstOperand = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    const bool option = !optionsEnded && !word.empty() && word[0] == '-';
+    if (option && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && isHelp(word)) {
+      help = true;
+    } else if (option && word == "--version") {
+      version = true;
+    } else if (option && isNoQuestions(spec, word)) {
+      line.askQuestions = false;
+    } else if (option && spec.detect && word == "--detect") {
+      line.detect = true;
+      line.askQuestions = false;
+    } else if (option) {
+      if (line.badArgument.empty()) line.badArgument = std::string(word);
+    } else {
+      // Only the first operand's first character counts, as it always has.
+      if (firstOperand && spec.firstArgumentSwitch && !word.empty() &&
+          (word[0] == 'N' || word[0] == 'n'))
+        line.askQuestions = false;
+      firstOperand = false;
+    }
+  }
+  // A mistyped option is reported even beside --help: the user learns
+  // which word was wrong.
+  if (!line.badArgument.empty())
+    line.action = CommandAction::kUsageError;
+  else if (help)
+    line.action = CommandAction::kHelp;
+  else if (version)
+    line.action = CommandAction::kVersion;
+  return line;
+}
+
+std::vector<std::string> acceptedOptions(const CommandLineSpec& spec) {
+  std::vector<std::string> options;
+  if (spec.noQuestions) options.insert(options.end(), {"-n", "--no-questions"});
+  if (spec.detect) options.push_back("--detect");
+  options.insert(options.end(), {"-h", "--help", "/?", "--version"});
+  return options;
+}
+
+std::string usageText(const CommandLineSpec& spec) {
+  const std::string name = spec.program;
+  std::string switches;
+  if (spec.firstArgumentSwitch) switches += "N | ";
+  if (spec.noQuestions) switches += "-n | ";
+  if (spec.detect) switches += "--detect | ";
+  std::string text = "Usage: " + name;
+  if (!switches.empty()) text += " [" + switches.substr(0, switches.size() - 3) + "]";
+  text += "\n       " + name + " -h | --help | /? | --version\n\n" + spec.description + "\n";
+  if (spec.firstArgumentSwitch)
+    text +=
+        "  N, n...             a first argument starting with N or n: no questions\n"
+        "                      and no final key wait; the answers are left empty\n";
+  if (spec.noQuestions)
+    text += spec.firstArgumentSwitch
+                ? "  -n, --no-questions  the same\n"
+                : "  -n, --no-questions  no questions: the answers are left blank\n";
+  if (spec.detect)
+    text +=
+        "  --detect            as -n, but the machine's model, CPU, clock, cache,\n"
+        "                      build and OS are filled in from the system\n";
+  text +=
+      "  -h, --help, /?      show this text\n"
+      "  --version           show the suite's version\n\n";
+  return text + "Exit status: " + spec.exitStatuses;
+}
+
+int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line) {
+  switch (line.action) {
+    case CommandAction::kHelp: writeText(stdout, usageText(spec)); return 0;
+    case CommandAction::kVersion:
+      writeText(stdout, std::string(spec.program) + " " + suiteVersion() + "\n");
+      return 0;
+    case CommandAction::kUsageError:
+      writeText(stderr, std::string(spec.program) + ": unknown option '" +
+                            printable(line.badArgument) + "'; try '" + spec.program + " --help'\n");
+      return 2;
+    case CommandAction::kRun: break;
+  }
+  return 0;
+}
+
+const char* suiteVersion() { return BENCH_SUITE_VERSION; }

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "dhrystone/usage.h"
+#include "tests/support/run_program.h"
+#include "whetcal/usage.h"
+#include "whetclassic/usage.h"
+#include "whetcompiled/usage.h"
+#include "whetform/usage.h"
+
+namespace {
+
+struct Program {
+  const char* path;
+  const CommandLineSpec& spec;
+};
+
+const Program kPrograms[] = {
+    {WHETCAL_PATH, whetcal::kCommandLine},           {DHRY_PATH, dhrystone::kCommandLine},
+    {WHETFORM_PATH, whetform::kCommandLine},         {WHETCLASSIC_PATH, whetclassic::kCommandLine},
+    {WHETCOMPILED_PATH, whetcompiled::kCommandLine},
+};
+
+struct Answer {
+  std::vector<std::string> args;
+  int status;
+  std::string out, err;
+};
+
+// Each answer comes at once: the clock is real and stdin stays open, so a
+// program that started a run instead would time out.
+TEST(CommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
+  for (const Program& p : kPrograms) {
+    const std::string name = p.spec.program;
+    const Answer answers[] = {
+        {{"--help"}, 0, usageText(p.spec), ""},
+        {{"-h"}, 0, usageText(p.spec), ""},
+        {{"/?"}, 0, usageText(p.spec), ""},
+        {{"N", "--help"}, 0, usageText(p.spec), ""},
+        {{"--version"}, 0, name + " " + suiteVersion() + "\n", ""},
+        {{"-x"}, 2, "", name + ": unknown option '-x'; try '" + name + " --help'\n"},
+        {{"--help", "--verbose\x1b[2J"},
+         2,
+         "",
+         name + ": unknown option '--verbose?[2J'; try '" + name + " --help'\n"},
+    };
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(name + " " + a.args[0]);
+      const std::string dir = testsupport::makeTempDir("command_line_");
+      testsupport::RunOptions o;
+      o.args = a.args;
+      o.stdinMode = testsupport::StdinMode::Pipe;
+      o.workDir = dir;
+      o.timeoutSeconds = 10;
+      const testsupport::RunResult r = testsupport::runProgram(p.path, o);
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.exitCode, a.status);
+      EXPECT_EQ(r.out, a.out);
+      EXPECT_EQ(r.err, a.err);
+      EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no file is created";
+      testsupport::removeTree(dir);
+    }
+  }
+}
+
+}  // namespace
