@@ -10,6 +10,10 @@ bool clockStalled(double clockSeconds, double processorSeconds, double allowance
   return clockSeconds >= 0.0 && processorSeconds > clockSeconds + allowance;
 }
 
+bool calibrationRunStalled(double timeUsed, double n1Seconds, double processorSeconds) {
+  return clockStalled(timeUsed + 9.0 * n1Seconds, processorSeconds, kHundredthsClockAllowance);
+}
+
 void reportStalledClock() {
   platform::errorWrite("The clock does not advance: the run was ended early with ratings of 0\n");
 }

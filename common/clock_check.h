@@ -23,6 +23,11 @@ constexpr double kWholeSecondsClockAllowance = 1.25;
 // against the clock.
 bool clockStalled(double clockSeconds, double processorSeconds, double allowance);
 
+// The same for a calibration run of whetcal or whetform: its total module
+// time timeUsed counts N1 at a tenth of what the clock showed for it (N1
+// runs its statements ten times per counted iteration).
+bool calibrationRunStalled(double timeUsed, double n1Seconds, double processorSeconds);
+
 // The line on stderr for a run ended early because the clock does not
 // advance; its ratings are 0.
 void reportStalledClock();

@@ -41,13 +41,10 @@ bool calibrate() {
                   double(passes));
     ++calibrationStep;
     --stepsLeft;
-    // N1's time is a tenth of what the clock showed for it.
-    const double clockSpan =
-        double(whetcal::timeUsed) + 9.0 * double(whetcal::moduleResults[1].seconds);
     if (double(whetcal::timeUsed) > 2.0) {
       stepsLeft = 0;
-    } else if (clockcheck::clockStalled(clockSpan, processorUsed,
-                                        clockcheck::kHundredthsClockAllowance)) {
+    } else if (clockcheck::calibrationRunStalled(whetcal::timeUsed,
+                                                 whetcal::moduleResults[1].seconds, processorUsed)) {
       clockAdvances = false;
       stepsLeft = 0;
     } else {

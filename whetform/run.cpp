@@ -156,10 +156,8 @@ bool calibrate(std::int32_t& passes, float& calibrationStep) {
       runModules(passes, kLoopScale, calibrationStep);
       const double processorUsed = platform::processorSeconds() - processorBefore;
       console.write({editF(timeUsed, 11, 2) + " Seconds" + editI(passes, 6) + " Passes (x 100)"});
-      // N1's time is a tenth of what the clock showed for it.
-      const double clockSpan = double(timeUsed) + 9.0 * double(moduleResults[1].seconds);
       if (timeUsed < 2.0f &&
-          clockcheck::clockStalled(clockSpan, processorUsed, clockcheck::kHundredthsClockAllowance))
+          clockcheck::calibrationRunStalled(timeUsed, moduleResults[1].seconds, processorUsed))
         return false;
       if (timeUsed < 2.0f) passes = passes * 5;
       calibrationStep = float(Extended(calibrationStep) + kOne);
