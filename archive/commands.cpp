@@ -77,6 +77,14 @@ Commands::Commands(CLI::App& app) {
   upload_->add_option("FILES", uploadSettings_.files, "results files")->required()->type_name("FILE");
   upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
       ->type_name("FILE");
+  copy_ = app.add_subcommand("copy-archive",
+                             "copy every record of an archive database into another");
+  copy_->add_option("FROM", copySettings_.from, "SQLite file or postgresql://... URI")->required();
+  copy_->add_option("TO", copySettings_.to, "SQLite file (created when missing) or postgresql://... URI")
+      ->required();
+  copy_->footer("Records keep their file, upload time and source; those already in TO are kept "
+                "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
+                "be used; 2 usage error.");
   upload_->footer(
       "Prints per file the records accepted, already present and rejected (with their line and "
       "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
@@ -86,9 +94,46 @@ Commands::Commands(CLI::App& app) {
       "or the token file could not be used; 2 usage error.");
 }
 
-bool Commands::chosen() const { return serve_->parsed() || upload_->parsed(); }
+bool Commands::chosen() const { return serve_->parsed() || upload_->parsed() || copy_->parsed(); }
 
-int Commands::run() { return serve_->parsed() ? serve(serveSettings_) : upload(uploadSettings_); }
+int Commands::run() {
+  if (serve_->parsed()) return serve(serveSettings_);
+  if (copy_->parsed()) return copyArchive(copySettings_);
+  return upload(uploadSettings_);
+}
+
+int copyArchive(const CopySettings& s) {
+  try {
+    std::unique_ptr<Store> from = openStore(s.from), to = openStore(s.to);
+    Query page;
+    page.sort = SortKey::File;  // upload order
+    page.limit = 5000;
+    long long copied = 0, present = 0;
+    for (;; page.offset += page.limit) {
+      std::vector<StoredRecord> rows = from->select(page);
+      if (rows.empty()) break;
+      std::vector<NewRecord> batch;
+      for (StoredRecord& r : rows) {
+        NewRecord n;
+        n.file = r.record.file;
+        n.raw = std::move(r.raw);
+        n.hash = std::move(r.hash);
+        n.source = std::move(r.source);
+        n.uploaded = std::move(r.uploaded);
+        n.record = std::move(r.record);
+        batch.push_back(std::move(n));
+      }
+      for (const Stored& stored : to->add(batch)) ++(stored.added ? copied : present);
+    }
+    std::string line = std::to_string(copied) + " records copied, " + std::to_string(present) +
+                       " already present\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return 0;
+  } catch (const StoreError& e) {
+    complain(e.what());
+    return 1;
+  }
+}
 
 int serve(const ServeSettings& s) {
   ServerOptions options;

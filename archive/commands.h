@@ -26,6 +26,10 @@ struct UploadSettings {
   std::string tokenFile;
 };
 
+struct CopySettings {
+  std::string from, to;
+};
+
 class Commands {
  public:
   // Adds the two subcommands to the program's command line.
@@ -38,8 +42,10 @@ class Commands {
  private:
   CLI::App* serve_;
   CLI::App* upload_;
+  CLI::App* copy_;
   ServeSettings serveSettings_;
   UploadSettings uploadSettings_;
+  CopySettings copySettings_;
 };
 
 // Exit status: 0 when the server stopped on a signal, 1 when it could not
@@ -50,5 +56,11 @@ int serve(const ServeSettings& settings);
 // already present); 1 when a file could not be read or sent, the server
 // refused it, or a part of it was rejected; 2 for a bad URL.
 int upload(const UploadSettings& settings);
+
+// Copies every record of one archive database into another (SQLite to
+// PostgreSQL, or a backup), in upload order, with its file, upload time
+// and source; records already there are kept once. Exit status: 0 when
+// all were copied, 1 when a database could not be used.
+int copyArchive(const CopySettings& settings);
 
 }  // namespace archive

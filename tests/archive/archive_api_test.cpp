@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include "archive/commands.h"
 #include "archive/server.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
@@ -214,6 +215,26 @@ TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
     ADD_FAILURE() << "a database of a newer schema was opened";
   } catch (const archive::StoreError& e) {
     EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
+  }
+}
+
+TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
+  serve();
+  uploadBoth();
+  std::string copy = db_->dir() + "/copy.sqlite";
+  ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);
+  ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);  // again: nothing twice
+  archive::Query all;
+  std::vector<archive::StoredRecord> original = store_->select(all), copied = archive::openStore(copy)->select(all);
+  ASSERT_EQ(copied.size(), 4u);
+  ASSERT_EQ(copied.size(), original.size());
+  for (std::size_t k = 0; k < copied.size(); ++k) {
+    EXPECT_EQ(copied[k].raw, original[k].raw);
+    EXPECT_EQ(copied[k].hash, original[k].hash);
+    EXPECT_EQ(copied[k].uploaded, original[k].uploaded);
+    EXPECT_EQ(copied[k].source, original[k].source);
+    EXPECT_EQ(copied[k].record.file + ":" + std::to_string(copied[k].record.line),
+              original[k].record.file + ":" + std::to_string(original[k].record.line));
   }
 }
 
