@@ -139,6 +139,7 @@ class PostgresStore : public Store {
     const char* insert = c.prepare("archive_insert", "INSERT INTO records (" + columns +
                                                          ") VALUES (" + marks +
                                                          ") ON CONFLICT (hash) DO NOTHING RETURNING id");
+    const char* text = c.prepare("archive_insert_text", "INSERT INTO record_texts (id, raw) VALUES ($1, $2)");
     const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
     c.exec("BEGIN");
     try {
@@ -146,7 +147,9 @@ class PostgresStore : public Store {
       for (const NewRecord& r : records) {
         auto added = c.query("", recordValues(r), insert);
         if (added->rows() == 1) {
-          stored.push_back({added->integer(0, 0), true});
+          long long id = added->integer(0, 0);
+          c.query("", {Value::of(id), Value::blob(r.raw)}, text);
+          stored.push_back({id, true});
           continue;
         }
         auto found = c.query("", {Value::of(r.hash)}, find);
@@ -177,8 +180,7 @@ class PostgresStore : public Store {
 
   std::optional<StoredRecord> find(long long id) override {
     Lease lease(*this);
-    auto r = lease->query(std::string("SELECT ") + kSelectColumns + " FROM records WHERE id = $1",
-                          {Value::of(id)});
+    auto r = lease->query(std::string(kSelectRows) + " WHERE r.id = $1", {Value::of(id)});
     if (r->rows() == 0) return std::nullopt;
     return row(*r, 0);
   }

@@ -89,7 +89,7 @@ const std::vector<std::string>& recordColumns() {
     for (const std::string& f : matchFields()) c.push_back(columnOf(f));
     for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
-                             "vax_mips", "file", "line", "source", "uploaded", "raw"})
+                             "vax_mips", "file", "line", "source", "uploaded"})
       c.push_back(name);
     return c;
   }();
@@ -119,7 +119,6 @@ std::vector<Value> recordValues(const NewRecord& n) {
   v.push_back(Value::of((long long)r.line));
   v.push_back(Value::of(storableText(n.source)));
   v.push_back(Value::of(n.uploaded));
-  v.push_back(Value::blob(n.raw));
   return v;
 }
 
@@ -135,9 +134,13 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "rating " + R + ", rating_kind " + I + " NOT NULL, rating_key " + R + " NOT NULL, mwips " + R + ", seconds " + R +
       ", modules TEXT, check_ok " + I + ", check_value " + I + ", microseconds " + R +
       ", dhrystones_per_second " + R + ", vax_mips " + R + ", file TEXT NOT NULL, line " + I +
-      " NOT NULL, source TEXT NOT NULL, uploaded TEXT NOT NULL, raw " + t.bytes + " NOT NULL)";
+      " NOT NULL, source TEXT NOT NULL, uploaded TEXT NOT NULL)";
   return {{
       records,
+      // The raw texts apart, so that a search through the answers reads
+      // the small rows only.
+      std::string("CREATE TABLE record_texts (id ") + I +
+          " PRIMARY KEY REFERENCES records (id), raw " + t.bytes + " NOT NULL)",
       // One index per order and direction, with and without the program
       // filter: ties keep the order of reading (the id) in both directions,
       // so a reversed order is not the same index read backwards.
@@ -153,7 +156,9 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
   }};
 }
 
-const char* const kSelectColumns = "id, file, line, raw, hash, source, uploaded";
+const char* const kSelectRows =
+    "SELECT r.id, r.file, r.line, t.raw, r.hash, r.source, r.uploaded FROM records r "
+    "JOIN record_texts t ON t.id = r.id";
 
 std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params) {
   std::string where;
@@ -177,16 +182,24 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
   }
   // Every order ends with the id, so that pages never overlap; each has
   // an index of its own.
-  const char* order = query.reverse ? "id DESC" : "id ASC";
+  std::string order = query.reverse ? "id DESC" : "id ASC";
   if (query.sort == SortKey::Rating)
     order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC" : "rating_kind ASC, rating_key ASC, id ASC";
   else if (query.sort == SortKey::Date)
     order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
-  std::string sql = std::string("SELECT ") + kSelectColumns + " FROM records" + where +
-                    " ORDER BY " + order;
-  sql += " LIMIT " + param(Value::of(query.limit));
-  sql += " OFFSET " + param(Value::of(query.offset));
-  return sql;
+  // The page's ids come from the index alone (skipping `offset` entries
+  // reads no row); only the page's rows are then read.
+  std::string ids = "SELECT id FROM records" + where + " ORDER BY " + order;
+  ids += " LIMIT " + param(Value::of(query.limit));
+  ids += " OFFSET " + param(Value::of(query.offset));
+  std::string outer;
+  for (std::size_t at = 0; at < order.size();) {
+    std::size_t comma = order.find(", ", at);
+    if (comma == std::string::npos) comma = order.size();
+    outer += (outer.empty() ? "r." : ", r.") + order.substr(at, comma - at);
+    at = comma + 2;
+  }
+  return std::string(kSelectRows) + " WHERE r.id IN (" + ids + ") ORDER BY " + outer;
 }
 
 StoredRecord rowToRecord(long long id, const std::string& file, long long line,

@@ -26,7 +26,8 @@ struct Value {
   static Value blob(std::string v) { Value x; x.kind = Blob; x.text = std::move(v); return x; }
 };
 
-// The stored columns in insert order, and their values for a record.
+// The columns of the records table in insert order, and their values for
+// a record (its raw text goes into record_texts under the same id).
 // Text columns hold valid UTF-8 without NUL (both databases search them);
 // the raw text keeps the bytes as uploaded.
 const std::vector<std::string>& recordColumns();
@@ -43,8 +44,9 @@ struct SqlTypes {
 };
 std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
 
-// The columns a select reads, in the order rowToRecord expects them.
-extern const char* const kSelectColumns;
+// "SELECT ... FROM ... JOIN ...": the columns of stored records, in the
+// order rowToRecord expects them; a WHERE on r.id picks them.
+extern const char* const kSelectRows;
 
 // The differences between the two SQL dialects that a selection meets.
 struct Dialect {
@@ -57,7 +59,7 @@ struct Dialect {
 // cannot be matched.
 std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params);
 
-// A stored row, its columns as kSelectColumns names them (the raw text as
+// A stored row, its columns as kSelectRows names them (the raw text as
 // bytes): the record read again from its raw text.
 StoredRecord rowToRecord(long long id, const std::string& file, long long line,
                          const std::string& raw, std::string hash, std::string source,

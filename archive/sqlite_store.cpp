@@ -81,6 +81,7 @@ class Connection {
   }
   ~Connection() {
     insert_.reset();
+    insertText_.reset();
     findHash_.reset();
     sqlite3_close(db_);
   }
@@ -109,6 +110,11 @@ class Connection {
     }
     return *insert_;
   }
+  Statement& insertText() {
+    if (!insertText_)
+      insertText_ = std::make_unique<Statement>(db_, "INSERT INTO record_texts (id, raw) VALUES (?, ?)");
+    return *insertText_;
+  }
   Statement& findHash() {
     if (!findHash_) findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
     return *findHash_;
@@ -116,7 +122,7 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_, findHash_;
+  std::unique_ptr<Statement> insert_, insertText_, findHash_;
 };
 
 class SqliteStore : public Store {
@@ -138,9 +144,13 @@ class SqliteStore : public Store {
         Statement& insert = c.insert();
         insert.bind(recordValues(r));
         if (insert.step()) {
-          stored.push_back({insert.integer(0), true});
+          long long id = insert.integer(0);
           while (insert.step()) {
           }
+          Statement& text = c.insertText();
+          text.bind({Value::of(id), Value::blob(r.raw)});
+          text.step();
+          stored.push_back({id, true});
           continue;
         }
         Statement& find = c.findHash();
@@ -172,7 +182,7 @@ class SqliteStore : public Store {
 
   std::optional<StoredRecord> find(long long id) override {
     Lease lease(*this);
-    Statement s(lease->handle(), std::string("SELECT ") + kSelectColumns + " FROM records WHERE id = ?");
+    Statement s(lease->handle(), std::string(kSelectRows) + " WHERE r.id = ?");
     s.bind({Value::of(id)});
     if (!s.step()) return std::nullopt;
     return row(s);
