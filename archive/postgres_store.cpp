@@ -6,9 +6,9 @@
 #include <libpq-fe.h>
 
 #include <charconv>
-#include <mutex>
 #include <set>
 
+#include "archive/pool.h"
 #include "archive/schema.h"
 
 namespace archive {
@@ -121,13 +121,13 @@ class Connection {
 
 class PostgresStore : public Store {
  public:
-  explicit PostgresStore(const std::string& uri) : uri_(uri) {
-    Lease lease(*this);
+  explicit PostgresStore(const std::string& uri) : pool_(uri) {
+    Lease lease(pool_);
     migrate(*lease);
   }
 
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
-    Lease lease(*this);
+    Lease lease(pool_);
     Connection& c = *lease;
     std::string columns, marks;
     int k = 0;
@@ -171,7 +171,7 @@ class PostgresStore : public Store {
     std::vector<Value> params;
     Dialect dialect{[](int k) { return "$" + std::to_string(k); }, "strpos"};
     std::string sql = selectSql(query, dialect, params);
-    Lease lease(*this);
+    Lease lease(pool_);
     auto r = lease->query(sql, params);
     std::vector<StoredRecord> rows;
     for (int k = 0; k < r->rows(); ++k) rows.push_back(row(*r, k));
@@ -179,48 +179,24 @@ class PostgresStore : public Store {
   }
 
   std::optional<StoredRecord> find(long long id) override {
-    Lease lease(*this);
+    Lease lease(pool_);
     auto r = lease->query(std::string(kSelectRows) + " WHERE r.id = $1", {Value::of(id)});
     if (r->rows() == 0) return std::nullopt;
     return row(*r, 0);
   }
 
   long long count() override {
-    Lease lease(*this);
+    Lease lease(pool_);
     return lease->query("SELECT count(*) FROM records", {})->integer(0, 0);
   }
 
   int schemaVersion() override {
-    Lease lease(*this);
+    Lease lease(pool_);
     return version(*lease);
   }
 
  private:
-  class Lease {
-   public:
-    explicit Lease(PostgresStore& store) : store_(store) {
-      {
-        std::lock_guard<std::mutex> lock(store.mutex_);
-        if (!store.idle_.empty()) {
-          connection_ = std::move(store.idle_.back());
-          store.idle_.pop_back();
-        }
-      }
-      if (!connection_) connection_ = std::make_unique<Connection>(store.uri_);
-    }
-    ~Lease() {
-      // A connection the server dropped is not put back.
-      if (!connection_->healthy()) return;
-      std::lock_guard<std::mutex> lock(store_.mutex_);
-      store_.idle_.push_back(std::move(connection_));
-    }
-    Connection* operator->() { return connection_.get(); }
-    Connection& operator*() { return *connection_; }
-
-   private:
-    PostgresStore& store_;
-    std::unique_ptr<Connection> connection_;
-  };
+  using Lease = ConnectionPool<Connection>::Lease;
 
   static StoredRecord row(const Result& r, int k) {
     return rowToRecord(r.integer(k, 0), r.text(k, 1), r.integer(k, 2), r.bytes(k, 3), r.text(k, 4),
@@ -236,19 +212,9 @@ class PostgresStore : public Store {
     c.exec("BEGIN");
     try {
       c.exec(kMigrationLock);
-      c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-      int from = version(c);
-      if (from > kSchemaVersion)
-        throw StoreError("the database has schema version " + std::to_string(from) +
-                         ", newer than this program's " + std::to_string(kSchemaVersion));
-      auto steps = migrations({"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
-                               "DOUBLE PRECISION", "BYTEA"});
-      for (int v = from; v < kSchemaVersion; ++v)
-        for (const std::string& sql : steps[std::size_t(v)]) c.exec(sql);
-      if (from < kSchemaVersion) {
-        c.exec("DELETE FROM schema_version");
-        c.exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
-      }
+      migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
+                    {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT", "DOUBLE PRECISION",
+                     "BYTEA"});
       c.exec("COMMIT");
     } catch (...) {
       try {
@@ -259,9 +225,7 @@ class PostgresStore : public Store {
     }
   }
 
-  std::string uri_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

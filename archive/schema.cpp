@@ -156,6 +156,21 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
   }};
 }
 
+void migrateSchema(const std::function<void(const std::string&)>& exec,
+                   const std::function<int()>& version, const SqlTypes& types) {
+  exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+  int from = version();
+  if (from > kSchemaVersion)
+    throw StoreError("the database has schema version " + std::to_string(from) +
+                     ", newer than this program's " + std::to_string(kSchemaVersion));
+  if (from == kSchemaVersion) return;
+  std::vector<std::vector<std::string>> steps = migrations(types);
+  for (int v = from; v < kSchemaVersion; ++v)
+    for (const std::string& sql : steps[std::size_t(v)]) exec(sql);
+  exec("DELETE FROM schema_version");
+  exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
+}
+
 const char* const kSelectRows =
     "SELECT r.id, r.file, r.line, t.raw, r.hash, r.source, r.uploaded FROM records r "
     "JOIN record_texts t ON t.id = r.id";

@@ -44,6 +44,13 @@ struct SqlTypes {
 };
 std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
 
+// Brings the schema to kSchemaVersion inside the caller's transaction
+// (which keeps other servers out meanwhile): exec runs a statement,
+// version reads the version stored (0 for none). Throws StoreError for a
+// database of a newer version.
+void migrateSchema(const std::function<void(const std::string&)>& exec,
+                   const std::function<int()>& version, const SqlTypes& types);
+
 // "SELECT ... FROM ... JOIN ...": the columns of stored records, in the
 // order rowToRecord expects them; a WHERE on r.id picks them.
 extern const char* const kSelectRows;

@@ -6,8 +6,8 @@
 
 #include <sqlite3.h>
 
-#include <mutex>
 
+#include "archive/pool.h"
 #include "archive/schema.h"
 
 namespace archive {
@@ -79,6 +79,7 @@ class Connection {
     exec("PRAGMA journal_mode = WAL");
     exec("PRAGMA synchronous = FULL");
   }
+  bool healthy() const { return true; }
   ~Connection() {
     insert_.reset();
     insertText_.reset();
@@ -127,13 +128,13 @@ class Connection {
 
 class SqliteStore : public Store {
  public:
-  explicit SqliteStore(const std::string& path) : path_(path) {
-    Lease lease(*this);
+  explicit SqliteStore(const std::string& path) : pool_(path) {
+    Lease lease(pool_);
     migrate(*lease);
   }
 
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
-    Lease lease(*this);
+    Lease lease(pool_);
     Connection& c = *lease;
     // IMMEDIATE takes the write lock at once: two uploads never both read
     // and then fail to upgrade.
@@ -172,7 +173,7 @@ class SqliteStore : public Store {
     std::vector<Value> params;
     Dialect dialect{[](int) { return std::string("?"); }, "instr"};
     std::string sql = selectSql(query, dialect, params);
-    Lease lease(*this);
+    Lease lease(pool_);
     Statement s(lease->handle(), sql);
     s.bind(params);
     std::vector<StoredRecord> rows;
@@ -181,7 +182,7 @@ class SqliteStore : public Store {
   }
 
   std::optional<StoredRecord> find(long long id) override {
-    Lease lease(*this);
+    Lease lease(pool_);
     Statement s(lease->handle(), std::string(kSelectRows) + " WHERE r.id = ?");
     s.bind({Value::of(id)});
     if (!s.step()) return std::nullopt;
@@ -189,42 +190,19 @@ class SqliteStore : public Store {
   }
 
   long long count() override {
-    Lease lease(*this);
+    Lease lease(pool_);
     Statement s(lease->handle(), "SELECT count(*) FROM records");
     s.bind({});
     return s.step() ? s.integer(0) : 0;
   }
 
   int schemaVersion() override {
-    Lease lease(*this);
+    Lease lease(pool_);
     return version(*lease);
   }
 
  private:
-  // A connection of the pool for the lifetime of one call.
-  class Lease {
-   public:
-    explicit Lease(SqliteStore& store) : store_(store) {
-      {
-        std::lock_guard<std::mutex> lock(store.mutex_);
-        if (!store.idle_.empty()) {
-          connection_ = std::move(store.idle_.back());
-          store.idle_.pop_back();
-        }
-      }
-      if (!connection_) connection_ = std::make_unique<Connection>(store.path_);
-    }
-    ~Lease() {
-      std::lock_guard<std::mutex> lock(store_.mutex_);
-      store_.idle_.push_back(std::move(connection_));
-    }
-    Connection* operator->() { return connection_.get(); }
-    Connection& operator*() { return *connection_; }
-
-   private:
-    SqliteStore& store_;
-    std::unique_ptr<Connection> connection_;
-  };
+  using Lease = ConnectionPool<Connection>::Lease;
 
   static StoredRecord row(Statement& s) {
     return rowToRecord(s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5),
@@ -240,18 +218,8 @@ class SqliteStore : public Store {
   static void migrate(Connection& c) {
     c.exec("BEGIN IMMEDIATE");
     try {
-      c.exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-      int from = version(c);
-      if (from > kSchemaVersion)
-        throw StoreError("the database has schema version " + std::to_string(from) +
-                         ", newer than this program's " + std::to_string(kSchemaVersion));
-      auto steps = migrations({"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
-      for (int v = from; v < kSchemaVersion; ++v)
-        for (const std::string& sql : steps[std::size_t(v)]) c.exec(sql);
-      if (from < kSchemaVersion) {
-        c.exec("DELETE FROM schema_version");
-        c.exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
-      }
+      migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
+                    {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
       c.exec("COMMIT");
     } catch (...) {
       sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -259,9 +227,7 @@ class SqliteStore : public Store {
     }
   }
 
-  std::string path_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  ConnectionPool<Connection> pool_;
 };
 
 }  // namespace
