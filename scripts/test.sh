@@ -4,6 +4,8 @@
 #   2. the same tests built with AddressSanitizer and UndefinedBehavior-
 #      Sanitizer (the check values and outputs must be the same bytes);
 #   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus.
+# After the optimised build come the archive on PostgreSQL and the Debian
+# package made from that build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
@@ -16,6 +18,9 @@ cmake --build "$top/build" -j "$jobs"
 
 echo "== archive tests on a throw-away PostgreSQL cluster"
 "$top/scripts/test-archive.sh" "$top/build"
+
+echo "== Debian package of the optimised build"
+"$top/scripts/test-package.sh" "$top/build"
 
 echo "== sanitized build and tests"
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=ON \
