@@ -19,13 +19,15 @@ trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; [ -n "${KEEP:-}" ]
 
 port=
 for _ in $(seq 100); do
-  port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$tmp/serve.log")
+  # The whole start line: its port is followed by "; uploads ...".
+  port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\);.*|\1|p' "$tmp/serve.log")
   [ -n "$port" ] && break
   sleep 0.05
 done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$tmp/serve.log"; exit 1; }
 url=http://127.0.0.1:$port
-"$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt"
+"$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt" || {
+  echo "the upload failed; the server said:"; cat "$tmp/serve.log"; exit 1; }
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --user-data-dir="$tmp/profile")
