@@ -14,6 +14,7 @@
 #include "dhrystone/ratings.h"
 #include "dhrystone/report.h"
 #include "dhrystone/usage.h"
+#include "platform/processor_time.h"
 #include "platform/results_file.h"
 
 using namespace dhrystone;
@@ -24,6 +25,7 @@ RunContext context;
 std::uint32_t NumberOfRuns = 5000;
 std::int32_t PassesLeft = 10;
 double UserTime = 0;
+bool clockAdvances = true;
 
 // Seconds since program start: the tick count times the double 0.01.
 double secondsNow() { return static_cast<double>(clockTicks()) * 0.01; }
@@ -33,14 +35,22 @@ void runPasses() {
     NumberOfRuns = NumberOfRuns * 2;
     Array2Glob[8][7] = 10;
     PassesLeft = PassesLeft - 1;
+    const double processorBefore = platform::processorSeconds();
     const double BeginTime = secondsNow();
     // Nothing but the runs between the two clock readings; the loop's own
     // overhead is part of the time, as nothing is subtracted.
     for (std::uint32_t RunIndex = 0; RunIndex < NumberOfRuns; ++RunIndex) DhryRun(context);
     const double endTime = secondsNow();
+    const double processorUsed = platform::processorSeconds() - processorBefore;
     UserTime = endTime - BeginTime;
     printPassLine(NumberOfRuns, UserTime);
     if (UserTime > 5.0) {
+      PassesLeft = 0;
+    } else if (clockcheck::clockStalled(UserTime, processorUsed,
+                                        clockcheck::kHundredthsClockAllowance)) {
+      // Passes ten times as long each would go on for minutes, and the
+      // ratings would divide by a time of 0.
+      clockAdvances = false;
       PassesLeft = 0;
     } else if (UserTime < 0.1 && PassesLeft > 0) {
       // Only when another pass follows: the check and the ratings must use
@@ -74,11 +84,12 @@ int main(int argc, char** argv) {
   timedWork.begin();
   runPasses();
   timedWork.end();
+  if (!clockAdvances) clockcheck::reportStalledClock();
 
   const std::int32_t CheckValue = Array2Glob[8][7];
   const bool passed = checkPassed(CheckValue, NumberOfRuns);
   printCheck(CheckValue, passed);
-  const Ratings ratings = computeRatings(NumberOfRuns, UserTime);
+  const Ratings ratings = clockAdvances ? computeRatings(NumberOfRuns, UserTime) : Ratings{};
   printRatings(ratings);
 
   readRunDate(details);
@@ -88,5 +99,6 @@ int main(int argc, char** argv) {
       fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
                         kResultsFileName);
   printClosing(askDetails);
-  return saved ? 0 : 1;
+  if (!saved) return 1;
+  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }

@@ -19,7 +19,7 @@ Dhry.txt in the current directory (created when missing).
 )",
     R"(0 after a run whose record was saved; 1 if Dhry.txt cannot be
 opened (nothing is measured) or the record was not saved; 2 for a usage
-error.
+error; 3 when the clock does not advance (ratings of 0).
 )"};
 
 }  // namespace dhrystone

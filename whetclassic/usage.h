@@ -18,7 +18,8 @@ the MWIPS rating. It asks nothing and writes no file; its end line goes to
 standard error.
 )",
     R"(0 after a complete run; 1 without a numeric coprocessor; 2 for
-a usage error; 254 after Ctrl-C.
+a usage error; 3 when the clock does not advance (ratings of 0); 254
+after Ctrl-C.
 )"};
 
 }  // namespace whetclassic

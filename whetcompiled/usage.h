@@ -18,7 +18,7 @@ ends with the MWIPS rating and a stop line. It asks nothing and writes no
 file; the screen is cleared only when standard output is a terminal.
 )",
     R"(0 after the stop line; 1 after a run-time error; 2 for a usage
-error.
+error; 3 when the clock does not advance (ratings of 0).
 )"};
 
 }  // namespace whetcompiled

@@ -26,15 +26,15 @@ struct Program {
   const char* workingClock;  // a schedule of the program's own tests
   const char* increment;     // its step per reading, for a start of our own
   const char* finalRunStarts;  // printed right before the rated run
-  const char* zeroRating;      // the rating line of a run rated 0; nullptr:
-                               // the program does not check its clock
+  const char* zeroRating;      // the rating line of a run rated 0
   const char* normalErr;       // stderr of an ordinary run
 };
 
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, {"N"}, "@2026-03-05 10:00:00 i0.5", "i0.5", "Use ",
      "\r\nMWIPS                                              0.000", ""},
-    {"dhry", DHRY_PATH, {"N"}, "@2026-03-05 10:00:00 i6", "i6", " runs ", nullptr, ""},
+    {"dhry", DHRY_PATH, {"N"}, "@2026-03-05 10:00:00 i6", "i6", " runs ",
+     "\r\nVAX  MIPS rating =                                  0.00 \r\n", ""},
     {"whetform", WHETFORM_PATH, {}, "@2026-03-05 10:00:00 i0.5", "i0.5", "passes used",
      "\r\nMWIPS                                                  .000", ""},
     {"whetclassic", WHETCLASSIC_PATH, {}, "@2026-03-05 10:00:00 i0.5", "i0.5", "LOOP CONTENT",
@@ -69,8 +69,7 @@ std::vector<Param> allParams() {
   std::vector<Param> params;
   for (const Program& p : kPrograms)
     for (const Case& c : kCases)
-      if (p.zeroRating || (c.clock != Clock::Stands && c.clock != Clock::Crawls))
-        params.push_back({&p, &c});
+      params.push_back({&p, &c});
   return params;
 }
 
