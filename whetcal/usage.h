@@ -19,7 +19,8 @@ missing).
 )",
     R"(0 after a run whose record was saved; 1 if Whets.txt cannot be
 opened (nothing is measured) or the record was not saved; 2 for a usage
-error; 3 when the clock does not advance (ratings of 0).
+error; 3 when the clock does not advance (ratings of 0, the record still
+filed).
 )"};
 
 }  // namespace whetcal

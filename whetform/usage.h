@@ -19,8 +19,8 @@ directory (created when missing).
 )",
     R"(0 after a run whose record was saved; 1 if Whets.txt cannot be
 opened (nothing is measured) or the record was not saved; 2 after a
-floating-point trap or for a usage error; 3 when the clock does not
-advance (ratings of 0).
+floating-point trap or for a usage error; 3 when the clock does not advance
+(ratings of 0, the record still filed).
 )"};
 
 }  // namespace whetform

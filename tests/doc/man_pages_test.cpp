@@ -93,7 +93,7 @@ std::vector<std::string> sectionLines(const std::string& help, const std::string
 TEST(DocManPages, TheBenchresultsPageNamesEveryCommandAndOption) {
   const std::string top = helpOf({"--help"});
   std::vector<std::string> commands;
-  const std::regex command("^  ([a-z]+) ");
+  const std::regex command("^  ([a-z][-a-z]*) ");
   for (const std::string& line : sectionLines(top, "Subcommands:")) {
     std::smatch m;
     if (std::regex_search(line, m, command)) commands.push_back(m[1]);
