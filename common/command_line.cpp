@@ -1,6 +1,8 @@
 #include "common/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "common/build_info.h"
@@ -21,9 +23,19 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-void writeText(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
+bool writeText(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+         std::fflush(stream) == 0;
+}
+
+// The usage text or version on stdout: 0, or 1 (said on stderr) if it
+// could not be written, so that a full disk is not taken for an answer.
+int answerOnStdout(const CommandLineSpec& spec, const std::string& text) {
+  if (writeText(stdout, text)) return 0;
+  const int error = errno;
+  writeText(stderr, std::string(spec.program) +
+                        ": cannot write standard output: " + std::strerror(error) + "\n");
+  return 1;
 }
 
 }  // namespace
@@ -103,10 +115,9 @@ std::string usageText(const CommandLineSpec& spec) {
 
 int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line) {
   switch (line.action) {
-    case CommandAction::kHelp: writeText(stdout, usageText(spec)); return 0;
+    case CommandAction::kHelp: return answerOnStdout(spec, usageText(spec));
     case CommandAction::kVersion:
-      writeText(stdout, std::string(spec.program) + " " + suiteVersion() + "\n");
-      return 0;
+      return answerOnStdout(spec, std::string(spec.program) + " " + suiteVersion() + "\n");
     case CommandAction::kUsageError:
       writeText(stderr, std::string(spec.program) + ": unknown option '" +
                             printable(line.badArgument) + "'; try '" + spec.program + " --help'\n");

@@ -47,8 +47,8 @@ std::vector<std::string> acceptedOptions(const CommandLineSpec& spec);
 std::string usageText(const CommandLineSpec& spec);
 
 // For any action but kRun: prints the usage text or the version on stdout,
-// or the usage error on stderr, and returns the exit status (0, or 2 for a
-// usage error).
+// or the usage error on stderr, and returns the exit status: 0; 1 if stdout
+// could not be written (said on stderr); 2 for a usage error.
 int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line);
 
 // The suite's version ("1.0"), from the build.

@@ -33,7 +33,7 @@ struct Answer {
 
 // Each answer comes at once: the clock is real and stdin stays open, so a
 // program that started a run instead would time out.
-TEST(CommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
+TEST(CommonCommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
   for (const Program& p : kPrograms) {
     const std::string name = p.spec.program;
     const Answer answers[] = {
@@ -64,6 +64,21 @@ TEST(CommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
       EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no file is created";
       testsupport::removeTree(dir);
     }
+  }
+}
+
+// An answer that cannot be written is a failure, not an answer.
+TEST(CommonCommandLineAnswers, AFullStandardOutputFailsTheAnswer) {
+  if (testsupport::throughLauncher()) GTEST_SKIP() << "the shell runs on the build machine";
+  for (const char* args : {" --help", " --version"}) {
+    testsupport::RunOptions o;
+    o.args = {"-c", std::string("exec ") + WHETCAL_PATH + args + " > /dev/full"};
+    o.stdinMode = testsupport::StdinMode::DevNull;
+    o.workDir = testsupport::makeTempDir("command_line_");
+    const testsupport::RunResult r = testsupport::runProgram("/bin/sh", o);
+    testsupport::removeTree(o.workDir);
+    EXPECT_EQ(r.exitCode, 1) << args;
+    EXPECT_EQ(r.err, "whetcal: cannot write standard output: No space left on device\n");
   }
 }
 

@@ -27,7 +27,7 @@ const CommandLineSpec* const whetcal = &whetcal::kCommandLine;
 const CommandLineSpec* const whetform = &whetform::kCommandLine;
 const CommandLineSpec* const whetclassic = &whetclassic::kCommandLine;
 
-TEST(CommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
+TEST(CommonCommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
   const Case cases[] = {
       {whetcal, {}, kRun, true, false, ""},
       // The first argument's first character, as it always was.

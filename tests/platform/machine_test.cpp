@@ -75,9 +75,9 @@ const Tree kTrees[] = {
     {"NothingToRead", {}, {}},
 };
 
-class MachineDetection : public ::testing::TestWithParam<Tree> {};
+class PlatformMachineDetection : public ::testing::TestWithParam<Tree> {};
 
-TEST_P(MachineDetection, ReadsEachFieldFromItsSourceOrLeavesItEmpty) {
+TEST_P(PlatformMachineDetection, ReadsEachFieldFromItsSourceOrLeavesItEmpty) {
   const Tree& tree = GetParam();
   const std::string root = testsupport::makeTempDir("sysroot_");
   testsupport::writeFiles(root, tree.files);
@@ -93,7 +93,8 @@ TEST_P(MachineDetection, ReadsEachFieldFromItsSourceOrLeavesItEmpty) {
   EXPECT_EQ(found.os, tree.expected.os);
 }
 
-INSTANTIATE_TEST_SUITE_P(Trees, MachineDetection, ::testing::ValuesIn(kTrees),
+INSTANTIATE_TEST_SUITE_P(PlatformMachineTrees, PlatformMachineDetection,
+                         ::testing::ValuesIn(kTrees),
                          [](const ::testing::TestParamInfo<Tree>& info) {
                            return std::string(info.param.name);
                          });
@@ -102,7 +103,7 @@ bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 // This machine's own /proc and /etc: every field whose source is there is
 // filled, and the CPU is the one that cpuinfo names.
-TEST(MachineDetectionHere, FillsTheFieldsThisMachineHasSourcesFor) {
+TEST(PlatformMachineDetectionHere, FillsTheFieldsThisMachineHasSourcesFor) {
   unsetenv("BENCH_SYSROOT");
   const platform::MachineDetails found = platform::detectMachine();
   std::ifstream cpuinfo("/proc/cpuinfo");
