@@ -40,9 +40,8 @@ void runPasses() {
     // Nothing but the runs between the two clock readings; the loop's own
     // overhead is part of the time, as nothing is subtracted.
     for (std::uint32_t RunIndex = 0; RunIndex < NumberOfRuns; ++RunIndex) DhryRun(context);
-    const double endTime = secondsNow();
+    UserTime = secondsNow() - BeginTime;
     const double processorUsed = platform::processorSeconds() - processorBefore;
-    UserTime = endTime - BeginTime;
     printPassLine(NumberOfRuns, UserTime);
     if (UserTime > 5.0) {
       PassesLeft = 0;
@@ -75,8 +74,12 @@ int main(int argc, char** argv) {
 
   // Opened before the first pass, so that a run that cannot file its
   // results is not measured at all.
+  // Mode "a+": read and append access.
   platform::ResultsFile results;
-  if (!openResultsFile(results)) return 1;
+  if (!openResultsFile(results, kResultsFileName, platform::ResultsAccess::ReadAppend)) {
+    reportUnopenedResultsFile("Can not open Dhry.txt\n\n");
+    return 1;
+  }
 
   DhryInit(context);
   printTitle(askDetails);
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   const bool saved =
       fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
                         kResultsFileName);
-  printClosing(askDetails);
+  printClosingNotice(kResultsFileShownName, askDetails);
   if (!saved) return 1;
   return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }

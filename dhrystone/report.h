@@ -1,7 +1,7 @@
 #pragma once
 // What dhry shows and keeps around its timed passes: the title, the pass
 // lines, the check and the ratings on the console, the record appended to
-// Dhry.txt and the closing notice.
+// Dhry.txt.
 
 #include <cstdint>
 #include <string>
@@ -19,10 +19,6 @@ constexpr const char* kResultsFileName = "Dhry.txt";
 // As the questionnaire and the closing notice show it to the user.
 constexpr const char* kResultsFileShownName = "DHRY.TXT";
 
-// Opens Dhry.txt for appending. On failure prints the failure texts, waits
-// for a key and returns false: the program then ends with status 1.
-bool openResultsFile(platform::ResultsFile& file);
-
 void printTitle(bool askDetails);
 void printPassLine(std::uint32_t NumberOfRuns, double UserTime);
 
@@ -34,8 +30,5 @@ void printRatings(const Ratings& ratings);
 // The 19-line record for this run, in memory ("\n" line ends).
 std::string composeResultsRecord(const RunDetails& details, std::int32_t CheckValue, bool passed,
                                  const Ratings& ratings);
-
-// The closing notice; with askDetails also the final key wait.
-void printClosing(bool askDetails);
 
 }  // namespace dhrystone

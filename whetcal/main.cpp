@@ -28,30 +28,33 @@ std::int16_t calibrationStep = 1;
 std::int16_t stepsLeft = 10;
 const std::int16_t targetDuration = 100;
 
-// Calibrates passes; false if the clock does not advance.
-bool calibrate() {
-  consoleWrite("Calibrate\n");
+// The last calibration step's module time, and whether the clock advances.
+struct Calibration {
+  float timeUsed = 0;
   bool clockAdvances = true;
+};
+
+Calibration calibrate() {
+  consoleWrite("Calibrate\n");
+  Calibration c;
   do {
-    whetcal::timeUsed = 0;
     const double processorBefore = platform::processorSeconds();
-    whetcal::runModules(passes, loopScale, calibrationStep);
+    c.timeUsed = whetcal::runModules(passes, loopScale, calibrationStep).timeUsed;
     const double processorUsed = platform::processorSeconds() - processorBefore;
-    consolePrintf("%11.2f Seconds %10.0lf   Passes (x 100)\n", double(whetcal::timeUsed),
-                  double(passes));
+    consolePrintf("%11.2f Seconds %10.0lf   Passes (x 100)\n", double(c.timeUsed), double(passes));
     ++calibrationStep;
     --stepsLeft;
-    if (double(whetcal::timeUsed) > 2.0) {
+    if (double(c.timeUsed) > 2.0) {
       stepsLeft = 0;
-    } else if (clockcheck::calibrationRunStalled(whetcal::timeUsed,
-                                                 whetcal::moduleResults[1].seconds, processorUsed)) {
-      clockAdvances = false;
+    } else if (clockcheck::calibrationRunStalled(c.timeUsed, whetcal::moduleResults[1].seconds,
+                                                 processorUsed)) {
+      c.clockAdvances = false;
       stepsLeft = 0;
     } else {
       passes = passes * 5;
     }
   } while (stepsLeft > 0);
-  return clockAdvances;
+  return c;
 }
 
 }  // namespace
@@ -66,39 +69,44 @@ int main(int argc, char** argv) {
   startClock();
   RunDetails details;
   consolePrintf("\n %s Precision C/C++ Whetstone Benchmark\n\n", whetcal::kPrecision);
-  whetcal::askDetails = commandLine.askQuestions;
-  consoleWrite(whetcal::askDetails ? "With run time input data\n\n" : "No run time input data\n\n");
+  const bool askDetails = commandLine.askQuestions;
+  consoleWrite(askDetails ? "With run time input data\n\n" : "No run time input data\n\n");
 
+  // Read and append access, as the record file has always been opened.
   platform::ResultsFile results;
-  whetcal::openResultsFile(results);
+  if (!openResultsFile(results, whetcal::kResultsFileName, platform::ResultsAccess::ReadAppend)) {
+    // Nothing was measured: a failure, not a completed run.
+    reportUnopenedResultsFile("Cannot open results file \n\n");
+    return 1;
+  }
 
   clockcheck::TimedWork timedWork;
   timedWork.begin();
-  const bool clockAdvances = calibrate();
+  const Calibration calibration = calibrate();
   // A clock that does not advance would make the timed run endless: it
   // runs no pass, and every rating is 0.
-  if (clockAdvances)
-    passes = whetcal::timedRunPasses(passes, targetDuration, whetcal::timeUsed);
+  if (calibration.clockAdvances)
+    passes = whetcal::timedRunPasses(passes, targetDuration, calibration.timeUsed);
   else
     passes = 0;
-  if (!clockAdvances) clockcheck::reportStalledClock();
+  if (!calibration.clockAdvances) clockcheck::reportStalledClock();
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
   calibrationStep = 0;
-  whetcal::timeUsed = 0;
-  whetcal::runModules(passes, loopScale, calibrationStep);
+  const whetcal::RunTotals timedRun = whetcal::runModules(passes, loopScale, calibrationStep);
   timedWork.end();
 
-  whetcal::mwips = whetcal::mwipsRating(passes, loopScale, whetcal::timeUsed);
-  whetcal::printRating();
+  const float mwips = whetcal::mwipsRating(passes, loopScale, timedRun.timeUsed);
+  whetcal::printRating(mwips, timedRun);
 
-  if (whetcal::askDetails) askRunDetails(details, "WHETS.TXT");
+  if (askDetails) askRunDetails(details, whetcal::kResultsFileShownName);
   if (commandLine.detect) fillDetectedDetails(details);
   readRunDate(details);
-  const bool saved = fileResultsRecord(results, whetcal::composeResultsRecord(details),
-                                       whetcal::kResultsFileName);
-  whetcal::printClosing();
+  const bool saved =
+      fileResultsRecord(results, whetcal::composeResultsRecord(details, mwips, timedRun.timeUsed),
+                        whetcal::kResultsFileName);
+  printClosingNotice(whetcal::kResultsFileShownName, askDetails);
   if (!saved) return 1;
-  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
+  return calibration.clockAdvances ? 0 : clockcheck::kStalledClockStatus;
 }

@@ -6,17 +6,13 @@
 namespace whetcal {
 
 ModuleResult moduleResults[9];
-float timeUsed;
-float checkSum;
 
 void recordModule(const char* label, float ops, ModuleKind kind, float check, float seconds,
                   std::int16_t calibrationStep, std::int16_t index) {
   ModuleResult& entry = moduleResults[index];
   entry.seconds = seconds;
-  checkSum = float(double(checkSum) + check);
   std::strncpy(entry.label, label, sizeof entry.label - 1);
   entry.label[sizeof entry.label - 1] = '\0';
-  timeUsed = float(double(timeUsed) + seconds);
   if (calibrationStep == 1) entry.result = check;
   if (calibrationStep != 0) return;
 

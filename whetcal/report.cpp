@@ -1,12 +1,7 @@
 #include "whetcal/report.h"
 
-#include <cstdlib>
-
 #include "common/results_log.h"
-
 #include "platform/console.h"
-#include "platform/input.h"
-#include "whetcal/run.h"
 
 using platform::consolePrintf;
 using platform::consoleWrite;
@@ -15,9 +10,6 @@ using platform::format;
 
 namespace whetcal {
 
-float mwips = 0;
-bool askDetails = true;
-
 void printReportHeading() {
   consolePrintf("\n          %s Precision C/C++ Whetstone Benchmark", kPrecision);
   consolePrintf("\n                  %s", kCompiler);
@@ -25,40 +17,18 @@ void printReportHeading() {
   consoleWrite("\nLoop content                  Result              MFLOPS      MOPS   Seconds\n\n");
 }
 
-void printRating() {
+void printRating(float mwips, const RunTotals& timedRun) {
   consoleWrite("\nMWIPS            ");
-  consolePrintf("%39.3f%19.3f\n\n", double(mwips), double(timeUsed));
-  if (checkSum == 0) consoleWrite("Wrong answer  ");
+  consolePrintf("%39.3f%19.3f\n\n", double(mwips), double(timedRun.timeUsed));
+  if (timedRun.checkSum == 0) consoleWrite("Wrong answer  ");
 }
 
-void openResultsFile(platform::ResultsFile& file) {
-  // Read and append access, as the record file has always been opened.
-  if (openResultsLog(file, kResultsFileName, platform::ResultsAccess::ReadAppend)) return;
-  consoleWrite("Cannot open results file \n\n");
-  consoleWrite("Press any key\n");
-  platform::waitForKey();
-  // Nothing was measured: a failure, not a completed run.
-  std::exit(1);
-}
-
-std::string composeResultsRecord(const RunDetails& d) {
+std::string composeResultsRecord(const RunDetails& d, float mwips, float timeUsed) {
   std::string r;
   r += "----------------- ----------------------------- --------- --------- --------- --------- "
        "--------- --------- --------- --------- ---------\n";
   r += format("Whetstone %s  Precision Benchmark in C/C++\n\n", kPrecision);
-  r += format("Month run         %d/%d\n", int(d.month), int(d.year));
-  // Answers are values, appended as they are; never used as formats.
-  r += "PC model          " + d.pcSupplierModel + "\n";
-  r += "CPU               " + d.cpuChip + "\n";
-  r += "Clock MHz         " + d.clockMhz + "\n";
-  r += "Cache             " + d.cacheSize + "\n";
-  r += "H/W Options       " + d.chipsetOptions + "\n";
-  r += "OS/DOS            " + d.osDosVersion + "\n";
-  r += format("Compiler          %s\n", kCompiler);
-  r += format("OptLevel          %s\n", kOptions);
-  r += "Run by            " + d.yourName + "\n";
-  r += "From              " + d.companyLocation + "\n";
-  r += "E-mail address    " + d.emailAddress + "\n\n";
+  r += composeDetailLines(d, 18, kCompiler, kOptions, "E-mail address") + "\n";
   r += "Loop content                   Result              MFLOPS      MOPS   Seconds\n\n";
   for (int i = 1; i <= 8; ++i) {
     const ModuleResult& m = moduleResults[i];
@@ -81,21 +51,6 @@ std::string composeResultsRecord(const RunDetails& d) {
   r += format(" %9.3f %9.3f %9.3f\n\n", double(moduleResults[4].mops), double(moduleResults[3].mops),
               double(moduleResults[7].mops));
   return r;
-}
-
-void printClosing() {
-  consoleWrite("\n");
-  consoleWrite("A new results file will have been created in the same directory as the\n");
-  consoleWrite(".EXE files if one did not already exist. If you made a mistake on input, \n");
-  consoleWrite("you can use a text editor to correct it, delete the results or copy \n");
-  consoleWrite("them to a different file name. If you intend to run multiple tests you\n");
-  consoleWrite("you may wish to rename WHETS.TXT with a more informative title.\n\n");
-  consoleWrite("Please submit feedback and results files as a posting in Section 12\n");
-  consoleWrite(std::string("or to ") + SUBMISSION_ADDRESS + "\n\n");
-  if (!askDetails) return;
-  consoleWrite("Press any key to exit\n");
-  platform::waitForKey();
-  consoleWrite("\nIf this is displayed you must close the window in the normal way\n");
 }
 
 }  // namespace whetcal

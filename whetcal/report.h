@@ -1,12 +1,12 @@
 #pragma once
 // What whetcal shows and keeps around the timed run: the report heading,
-// the rating, Whets.txt and its record, and the closing notice.
+// the rating and the record for Whets.txt.
 
 #include <cstdint>
 #include <string>
 
 #include "common/questionnaire.h"
-#include "platform/results_file.h"
+#include "whetcal/run.h"
 
 namespace whetcal {
 
@@ -16,20 +16,14 @@ constexpr const char* kCompiler = "Watcom C/C++ 10.5 16 bit";
 constexpr const char* kOptions = "-otexan -zp4 -om -fp5 -5r";
 constexpr const char* kResultsFileName = "Whets.txt";
 
-extern float mwips;
-extern bool askDetails;
+constexpr const char* kResultsFileShownName = "WHETS.TXT";
 
 void printReportHeading();
-void printRating();
-
-// Opens Whets.txt for appending. On failure prints the failure texts,
-// waits for a key and ends the program with exit status 1.
-void openResultsFile(platform::ResultsFile& file);
+// The MWIPS line of the timed run, and "Wrong answer" if its check values
+// sum to zero.
+void printRating(float mwips, const RunTotals& timedRun);
 
 // The 26-line record for this run, in memory ("\n" line ends).
-std::string composeResultsRecord(const RunDetails& details);
-
-// The closing notice; waits for a key when askDetails is true.
-void printClosing();
+std::string composeResultsRecord(const RunDetails& details, float mwips, float timeUsed);
 
 }  // namespace whetcal

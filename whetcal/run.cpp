@@ -36,8 +36,8 @@ float finish(int module, ModuleVariables& v, float T0) {
 }
 }  // namespace
 
-void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibrationStep) {
-  checkSum = 0;
+RunTotals runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibrationStep) {
+  RunTotals totals;
   const float T0 = kT;
   ModuleVariables v{};
   v.T = T0;
@@ -56,7 +56,10 @@ void runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t calibr
     const float ops = float(double(count * d.opsPerIteration) * double(passes));
     recordModule(d.label, ops, whetstone::kindOf(d), check, seconds, calibrationStep,
                  std::int16_t(module));
+    totals.checkSum = float(double(totals.checkSum) + check);
+    totals.timeUsed = float(double(totals.timeUsed) + seconds);
   }
+  return totals;
 }
 
 }  // namespace whetcal

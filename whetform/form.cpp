@@ -51,14 +51,6 @@ std::string fileLine(const char* label, const std::string& text) {
 
 }  // namespace
 
-bool openResultsFile(platform::ResultsFile& file) {
-  // Opened for appending only: a file the user may append to but not read
-  // takes the record.
-  if (openResultsLog(file, kResultsFileName, platform::ResultsAccess::AppendOnly)) return true;
-  console.write({"", " Cannot open results file", ""});
-  return false;
-}
-
 Answers askDetails() {
   Answers answers;
   for (int q = 0; q < kQuestionCount; ++q) {

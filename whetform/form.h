@@ -16,10 +16,6 @@ constexpr int kQuestionCount = 9;
 // The nine answers, each exactly kAnswerLength characters.
 using Answers = std::array<std::string, kQuestionCount>;
 
-// Opens Whets.txt for appending (created when missing). On failure shows
-// "Cannot open results file" and returns false.
-bool openResultsFile(platform::ResultsFile& file);
-
 // Asks the nine questions; at end of input every remaining answer is empty.
 Answers askDetails();
 

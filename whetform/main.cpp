@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "common/clock_check.h"
+#include "common/results_log.h"
 #include "platform/results_file.h"
 #include "whetform/form.h"
 #include "whetform/numeric.h"
@@ -30,8 +31,11 @@ int main(int argc, char** argv) {
                                                           : AnswerSource::kBlank;
   enterNumericEnvironment();
 
+  // Opened for appending only (created when missing): a file the user may
+  // append to but not read takes the record.
   platform::ResultsFile results;
-  if (!openResultsFile(results)) {
+  if (!openResultsFile(results, kResultsFileName, platform::ResultsAccess::AppendOnly)) {
+    console.write({"", " Cannot open results file", ""});
     // Nothing was measured: a failure, not a completed run.
     console.stop();
     return 1;

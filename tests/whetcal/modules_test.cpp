@@ -42,17 +42,17 @@ TEST(WhetcalModules, CheckValuesOfOnePassAtScale100) {
 
 TEST(WhetcalModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
   whetcal::runModules(1, 100, 1);
-  whetcal::runModules(0, 100, 2);
+  const whetcal::RunTotals totals = whetcal::runModules(0, 100, 2);
   EXPECT_EQ(bits(whetcal::moduleResults[1].result), 0xBF8FF7D1u);
   // With no pass the check values are the starting values.
-  EXPECT_EQ(whetcal::checkSum, 4.25f);
+  EXPECT_EQ(totals.checkSum, 4.25f);
 }
 
 TEST(WhetcalModules, ZeroPassesGiveTheStartingValues) {
-  whetcal::runModules(0, 100, 1);
+  const whetcal::RunTotals totals = whetcal::runModules(0, 100, 1);
   const float start[9] = {0, -1.0f, -1.0f, 1.0f, 0.0f, 0.5f, 1.0f, 3.0f, 0.75f};
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(whetcal::moduleResults[i].result, start[i]) << i;
-  EXPECT_EQ(whetcal::checkSum, 4.25f);
+  EXPECT_EQ(totals.checkSum, 4.25f);
 }
 
 TEST(WhetcalRecordModule, TimedRunPrintsTheModuleLineWithItsRate) {
