@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "benchresults/text.h"
+#include "whetstone/definition.h"
 
 namespace benchresults {
 
@@ -80,10 +81,6 @@ const std::string kWhetstoneRuler =
 const std::string kDhryRuler = "-------------------- -----------------------------------";
 
 const char* const kSheetLead[] = {"Results", "to", "load", "to", "spreadsheet"};
-const char* const kSheetHeadings[] = {"MWIPS",   "Mflops1", "Mflops2",  "Mflops3", "Cosmops",
-                                      "Expmops", "Fixpmops", "Ifmops", "Eqmops"};
-// Module (0 = N1) of each rate column of the spreadsheet line, after MWIPS.
-const int kSheetModule[] = {0, 1, 5, 4, 7, 3, 2, 6};
 
 bool isBlankByte(char c) {
   // Ctrl-Z counts as blank: DOS editors end a text file with it.
@@ -484,7 +481,8 @@ Step sheetHeadingStep() {
   return {what, [what](std::string_view line, Record&) -> std::string {
             Tokens found = tokens(line);
             bool same = hasSheetLead(found) && found.count == 14;
-            for (std::size_t k = 5; same && k < 14; ++k) same = found[k].text == kSheetHeadings[k - 5];
+            for (std::size_t k = 5; same && k < 14; ++k)
+              same = found[k].text == whetstone::kSheetColumns[k - 5].heading;
             return same ? "" : expected(what, line);
           }};
 }
@@ -496,7 +494,8 @@ Step sheetValuesStep() {
             Tokens found = tokens(line);
             if (!hasSheetLead(found)) return expected(what, line);
             Number* values[9] = {&r.mwips};
-            for (int k = 0; k < 8; ++k) values[k + 1] = &r.modules[kSheetModule[k]].rate;
+            for (int k = 1; k < 9; ++k)
+              values[k] = &r.modules[whetstone::kSheetColumns[k].module - 1].rate;
             // A rate too wide for the module table's 9 columns is filed in
             // full here, in a field one column wider; the others are the
             // same digits as in the table.

@@ -42,14 +42,12 @@ std::string composeResultsRecord(const RunDetails& d, float mwips, float timeUse
   r += format("%39.3f%20.3f\n\n", double(mwips), double(timeUsed));
   const char* lead = "Results  to  load  to  spreadsheet             ";
   r += lead;
-  r += "     MWIPS   Mflops1   Mflops2   Mflops3   Cosmops   Expmops  Fixpmops    Ifmops    Eqmops\n";
+  for (const whetstone::SheetColumn& c : whetstone::kSheetColumns) r += format("%10s", c.heading);
+  r += "\n";
   r += lead;
-  r += format(" %9.3f %9.3f %9.3f", double(mwips), double(moduleResults[1].mflops),
-              double(moduleResults[2].mflops));
-  r += format(" %9.3f %9.3f %9.3f", double(moduleResults[6].mflops), double(moduleResults[5].mops),
-              double(moduleResults[8].mops));
-  r += format(" %9.3f %9.3f %9.3f\n\n", double(moduleResults[4].mops), double(moduleResults[3].mops),
-              double(moduleResults[7].mops));
+  for (const whetstone::SheetColumn& c : whetstone::kSheetColumns)
+    r += format(" %9.3f", double(whetstone::sheetValue(c, mwips, moduleResults)));
+  r += "\n\n";
   return r;
 }
 

@@ -1,5 +1,7 @@
 #include "whetform/form.h"
 
+#include <cstring>
+
 #include "common/questionnaire.h"
 #include "common/results_log.h"
 #include "platform/clock.h"
@@ -94,21 +96,14 @@ std::string composeResultsRecord(const Answers& answers, int month, int year) {
       addFileRecords(r, {head + blanks(15) + editF(e.mops, 9, 3) + blanks(1) + editF(e.seconds, 9, 3)});
   }
   addFileRecords(r, {"", "MWIPS" + blanks(43) + editF(mwips, 9, 3) + blanks(11) + editF(timeUsed, 9, 3), ""});
-  addFileRecords(r, {std::string("Results  to  load  to  spreadsheet              ") +
-                     "    MWIPS   Mflops1   Mflops2   Mflops3   Cosmops " +
-                     "  Expmops  Fixpmops    Ifmops    Eqmops"});
-  // The nine values in the columns of whetcal's spreadsheet line.
-  const float values[9] = {mwips,
-                           moduleResults[1].mflops,
-                           moduleResults[2].mflops,
-                           moduleResults[6].mflops,
-                           moduleResults[5].mops,
-                           moduleResults[8].mops,
-                           moduleResults[4].mops,
-                           moduleResults[3].mops,
-                           moduleResults[7].mops};
-  std::string line = "Results  to  load  to  spreadsheet             ";
-  for (float v : values) line += editF(v, 10, 3);
+  const std::string lead = "Results  to  load  to  spreadsheet             ";
+  std::string headings = lead;
+  for (const whetstone::SheetColumn& c : whetstone::kSheetColumns)
+    headings += blanks(10 - int(std::strlen(c.heading))) + c.heading;
+  addFileRecords(r, {headings});
+  std::string line = lead;
+  for (const whetstone::SheetColumn& c : whetstone::kSheetColumns)
+    line += editF(whetstone::sheetValue(c, mwips, moduleResults), 10, 3);
   addFileRecords(r, {line, ""});
   return r;
 }

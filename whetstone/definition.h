@@ -51,6 +51,24 @@ struct ModuleResult {
 // Marks a module rated in MFLOPS in its mops field (for the results file).
 constexpr float kMflopsMarker = 99999.0f;
 
+// The "Results to load to spreadsheet" lines of whetcal's and whetform's
+// records: MWIPS, then the module rates in this order under these headings.
+struct SheetColumn {
+  const char* heading;
+  int module;  // 1 to 8; 0 for MWIPS
+};
+constexpr SheetColumn kSheetColumns[9] = {
+    {"MWIPS", 0},   {"Mflops1", 1},  {"Mflops2", 2}, {"Mflops3", 6}, {"Cosmops", 5},
+    {"Expmops", 8}, {"Fixpmops", 4}, {"Ifmops", 3},  {"Eqmops", 7},
+};
+
+// A column's value: MWIPS, or the module's rate in MFLOPS or MOPS.
+inline float sheetValue(const SheetColumn& c, float mwips, const ModuleResult (&results)[9]) {
+  if (c.module == 0) return mwips;
+  const ModuleResult& m = results[c.module];
+  return kModuleDefinitions[c.module - 1].ratedInMflops ? m.mflops : m.mops;
+}
+
 // PA, PO and P3 are procedures expanded into the loops of N2, N7 and N6,
 // so that the module variables stay in registers as in every other module;
 // each of their statements is still kept by a barrier.

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "whetcal/modules.h"
+#include "whetstone/definition.h"
 
 namespace {
 
@@ -40,23 +41,22 @@ void resetN5(ModuleVariables& v) { v.X = 0.5f, v.Y = 0.5f; }
 void resetN6(ModuleVariables& v) { v.X = 1.0f, v.Y = 1.0f, v.Z = 1.0f; }
 void resetN8(ModuleVariables& v) { v.X = 0.75f; }
 
-void BM_N1(benchmark::State& s) { onePass(s, whetcal::loopN1, 1200, 12000, keepGoing); }
-void BM_N2(benchmark::State& s) { onePass(s, whetcal::loopN2, 1400, 1400, keepGoing); }
-void BM_N3(benchmark::State& s) { onePass(s, whetcal::loopN3, 34500, 34500, keepGoing); }
-void BM_N4(benchmark::State& s) { onePass(s, whetcal::loopN4, 21000, 21000, keepGoing); }
-void BM_N5(benchmark::State& s) { onePass(s, whetcal::loopN5, 3200, 3199, resetN5); }
-void BM_N6(benchmark::State& s) { onePass(s, whetcal::loopN6, 89900, 89900, resetN6); }
-void BM_N7(benchmark::State& s) { onePass(s, whetcal::loopN7, 61600, 61600, keepGoing); }
-void BM_N8(benchmark::State& s) { onePass(s, whetcal::loopN8, 9300, 9300, resetN8); }
+using Reset = void (*)(ModuleVariables&);
+constexpr LoopFn kLoops[8] = {whetcal::loopN1, whetcal::loopN2, whetcal::loopN3, whetcal::loopN4,
+                              whetcal::loopN5, whetcal::loopN6, whetcal::loopN7, whetcal::loopN8};
+constexpr Reset kResets[8] = {keepGoing, keepGoing, keepGoing, keepGoing,
+                              resetN5,   resetN6,   keepGoing, resetN8};
 
-BENCHMARK(BM_N1);
-BENCHMARK(BM_N2);
-BENCHMARK(BM_N3);
-BENCHMARK(BM_N4);
-BENCHMARK(BM_N5);
-BENCHMARK(BM_N6);
-BENCHMARK(BM_N7);
-BENCHMARK(BM_N8);
+// The module's loop count at scale 100, from the shared table; N1 repeats
+// its statements ten times per counted iteration, N5's loop runs one
+// iteration fewer than its count.
+void BM_Module(benchmark::State& s) {
+  const int module = int(s.range(0));
+  const std::int32_t count = whetstone::kModuleDefinitions[module - 1].countPerScale * 100;
+  const std::int32_t inner = module == 1 ? count * 10 : module == 5 ? count - 1 : count;
+  onePass(s, kLoops[module - 1], count, inner, kResets[module - 1]);
+}
+BENCHMARK(BM_Module)->ArgName("module")->DenseRange(1, 8);
 
 }  // namespace
 

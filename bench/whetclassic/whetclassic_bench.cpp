@@ -40,23 +40,15 @@ void oneLine(benchmark::State& state, int k, void (*line)(WorkArea&)) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_N1(benchmark::State& s) { oneLine(s, 1, whetclassic::lineN1); }
-void BM_N2(benchmark::State& s) { oneLine(s, 2, whetclassic::lineN2); }
-void BM_N3(benchmark::State& s) { oneLine(s, 3, whetclassic::lineN3); }
-void BM_N4(benchmark::State& s) { oneLine(s, 4, whetclassic::lineN4); }
-void BM_N5(benchmark::State& s) { oneLine(s, 5, whetclassic::lineN5); }
-void BM_N6(benchmark::State& s) { oneLine(s, 6, whetclassic::lineN6); }
-void BM_N7(benchmark::State& s) { oneLine(s, 7, whetclassic::lineN7); }
-void BM_N8(benchmark::State& s) { oneLine(s, 8, whetclassic::lineN8); }
-
-BENCHMARK(BM_N1);
-BENCHMARK(BM_N2);
-BENCHMARK(BM_N3);
-BENCHMARK(BM_N4);
-BENCHMARK(BM_N5);
-BENCHMARK(BM_N6);
-BENCHMARK(BM_N7);
-BENCHMARK(BM_N8);
+void BM_Line(benchmark::State& s) {
+  using Line = void (*)(WorkArea&);
+  constexpr Line kLines[8] = {whetclassic::lineN1, whetclassic::lineN2, whetclassic::lineN3,
+                              whetclassic::lineN4, whetclassic::lineN5, whetclassic::lineN6,
+                              whetclassic::lineN7, whetclassic::lineN8};
+  const int k = int(s.range(0));
+  oneLine(s, k, kLines[k - 1]);
+}
+BENCHMARK(BM_Line)->ArgName("line")->DenseRange(1, 8);
 
 }  // namespace
 

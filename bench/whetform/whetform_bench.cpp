@@ -10,6 +10,7 @@
 #include "platform/x87.h"
 #include "whetform/modules.h"
 #include "whetform/numeric.h"
+#include "whetstone/definition.h"
 
 namespace {
 
@@ -66,23 +67,14 @@ void onePass(benchmark::State& state, int module, std::int32_t count, std::int32
       double(inner), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_N1(benchmark::State& s) { onePass(s, 1, 1200, 12000); }
-void BM_N2(benchmark::State& s) { onePass(s, 2, 1400, 1400); }
-void BM_N3(benchmark::State& s) { onePass(s, 3, 34500, 34500); }
-void BM_N4(benchmark::State& s) { onePass(s, 4, 21000, 21000); }
-void BM_N5(benchmark::State& s) { onePass(s, 5, 3200, 3200); }
-void BM_N6(benchmark::State& s) { onePass(s, 6, 89900, 89900); }
-void BM_N7(benchmark::State& s) { onePass(s, 7, 61600, 61600); }
-void BM_N8(benchmark::State& s) { onePass(s, 8, 9300, 9300); }
-
-BENCHMARK(BM_N1);
-BENCHMARK(BM_N2);
-BENCHMARK(BM_N3);
-BENCHMARK(BM_N4);
-BENCHMARK(BM_N5);
-BENCHMARK(BM_N6);
-BENCHMARK(BM_N7);
-BENCHMARK(BM_N8);
+// The module's loop count at scale 100, from the shared table; N1 repeats
+// its statements ten times per counted iteration.
+void BM_Module(benchmark::State& s) {
+  const int module = int(s.range(0));
+  const std::int32_t count = whetstone::kModuleDefinitions[module - 1].countPerScale * 100;
+  onePass(s, module, count, module == 1 ? count * 10 : count);
+}
+BENCHMARK(BM_Module)->ArgName("module")->DenseRange(1, 8);
 
 }  // namespace
 

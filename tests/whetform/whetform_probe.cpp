@@ -9,6 +9,7 @@
 
 #include "whetform/modules.h"
 #include "whetform/numeric.h"
+#include "whetstone/definition.h"
 
 using namespace whetform;
 
@@ -16,9 +17,8 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int module = std::atoi(argv[1]);
   const std::int32_t loopScale = std::atoi(argv[2]);
-  const std::int32_t factors[8] = {12, 14, 345, 210, 32, 899, 616, 93};
   if (module < 1 || module > 8 || loopScale < 1) return 2;
-  const std::int32_t count = factors[module - 1] * loopScale;
+  const std::int32_t count = whetstone::kModuleDefinitions[module - 1].countPerScale * loopScale;
 
   enterNumericEnvironment();
   T = kT, T1 = kT1, T2 = kT2;
