@@ -106,7 +106,7 @@ int copyArchive(const CopySettings& s) {
   try {
     std::unique_ptr<Store> from = openStore(s.from), to = openStore(s.to);
     Query page;
-    page.sort = SortKey::File;  // upload order
+    page.sort = benchresults::SortKey::File;  // upload order
     page.limit = 5000;
     long long copied = 0, present = 0;
     for (;; page.offset += page.limit) {

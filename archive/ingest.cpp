@@ -48,21 +48,11 @@ std::string utcNow() {
 Ingested ingest(const std::string& file, std::string_view body, const std::string& source,
                 const std::string& uploaded) {
   benchresults::ParseOutcome parsed = benchresults::parseText(file, body);
-  // Where each line starts, as the parser counts lines.
-  std::vector<std::size_t> starts = {0};
-  for (std::size_t i = 0; i < body.size(); ++i)
-    if (body[i] == '\n') starts.push_back(i + 1);
-  auto lineStart = [&](long line) {
-    return std::size_t(line - 1) < starts.size() ? starts[std::size_t(line - 1)] : body.size();
-  };
   Ingested out;
   out.problems = std::move(parsed.problems);
   for (benchresults::Record& r : parsed.records) {
-    std::size_t begin = lineStart(r.line);
-    if (r.line == 1 && body.substr(0, 3) == "\xEF\xBB\xBF") begin = 3;
-    std::size_t end = lineStart(r.lastLine + 1);
     NewRecord n;
-    n.raw = std::string(body.substr(begin, end - begin));
+    n.raw = r.raw;
     n.hash = recordHash(n.raw);
     n.file = file;
     n.source = source;

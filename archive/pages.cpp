@@ -57,6 +57,8 @@ std::string option(const std::string& value, const std::string& shown, bool sele
          html(shown) + "</option>";
 }
 
+using benchresults::SortKey;
+
 const char* sortName(SortKey key) {
   switch (key) {
     case SortKey::Rating: return "rating";
@@ -82,7 +84,8 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
           option("", "all", program.empty());
   for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);
   body += "</select></label><label>Field <select name=\"field\">";
-  for (const std::string& f : matchFields()) body += option(f, f, request.matchField == f);
+  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+    if (f.answer) body += option(f.name, f.name, request.matchField == f.name);
   body += "</select></label><label>contains <input name=\"text\" value=\"" +
           html(request.matchText) + "\"></label><label>Sort <select name=\"sort\">";
   for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
@@ -155,6 +158,57 @@ std::string recordPage(const StoredRecord& s) {
   }
   body += "</table>\n<h2>As filed</h2>\n<pre>" + raw + "</pre>\n";
   return page(title, body);
+}
+
+std::string comparePage(const PageRequest& request, const benchresults::Comparison& comparison,
+                        std::size_t baseline, long long compared, bool complete,
+                        const std::string& baselineText) {
+  const Query& q = request.query;
+  std::string program = q.program ? programName(*q.program) : "";
+  std::string body = "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
+                     "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
+                     "ratio is that of the group's mean to the baseline group's.</p>\n";
+  body += "<form method=\"get\" action=\"/compare\"><label>Program <select name=\"program\">" +
+          option("", "all", program.empty());
+  for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);
+  body += "</select></label><label>Field <select name=\"field\">";
+  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+    if (f.answer) body += option(f.name, f.name, request.matchField == f.name);
+  body += "</select></label><label>contains <input name=\"text\" value=\"" +
+          html(request.matchText) + "\"></label><label>Baseline <input name=\"baseline\" value=\"" +
+          html(baselineText) + "\" placeholder=\"group number or machine\"></label>"
+          "<button>Compare</button></form>\n";
+  if (!complete)
+    body += "<p class=\"note\">Only the first " + std::to_string(compared) +
+            " records of the selection are compared.</p>\n";
+  const auto& groups = comparison.groups();
+  if (groups.empty()) return page("Machines compared", body + "<p>No records.</p>\n");
+  body += "<table><thead><tr><th>#</th><th>Machine</th><th>Program</th><th>Records</th>"
+          "<th>Mean</th><th>Std dev</th><th>Min</th><th>Max</th><th>Unit</th><th>Ratio</th>"
+          "</tr></thead><tbody>\n";
+  auto cell = [](bool present, double value, int decimals) {
+    return "<td class=\"number\">" + (present ? benchresults::fixedText(value, decimals) : "-") + "</td>";
+  };
+  for (const benchresults::MachineGroup& g : groups) {
+    for (const benchresults::ProgramSummary& p : g.programs) {
+      const benchresults::Measure& m = p.measures.front();  // the headline rating
+      const benchresults::Statistics& s = m.values;
+      auto sd = s.standardDeviation();
+      bool any = s.count() > 0;
+      std::string machine = g.machine.describe();
+      body += "<tr><td>" + std::to_string(g.number) + (g.number == baseline + 1 ? " (baseline)" : "") +
+              "</td><td>" + html(machine.empty() ? "(no answers)" : machine) + "</td><td>" +
+              programName(p.program) + "</td><td class=\"number\">" + std::to_string(p.records) +
+              "</td>" + cell(any, s.mean(), 3) + cell(bool(sd), sd.value_or(0), 3) +
+              cell(any, s.min(), 3) + cell(any, s.max(), 3) + "<td>" + html(m.unit) + "</td>" +
+              cell(bool(m.ratio), m.ratio.value_or(0), 3) + "</tr>\n";
+    }
+  }
+  body += "</tbody></table>\n<p><a href=\"" +
+          html("/api/compare?" + request.queryString + (request.queryString.empty() ? "" : "&") +
+               "baseline=" + urlEncode(baselineText)) +
+          "\">The same as JSON, with every module</a></p>\n";
+  return page("Machines compared", body);
 }
 
 std::string errorPage(int status, const std::string& message) {

@@ -50,13 +50,14 @@ std::string storableText(const std::string& text) {
 
 Value number(const Number& n) { return n.finite() ? Value::of(n.value) : Value::null(); }
 
-// The command line's orders as stored keys (the id stands for the order
-// in which records were read): by rating, Whetstone records before
-// Dhrystone records (their scales differ), each fastest first and those
-// without a finite rating last of their kind; by date, newest first.
-long long ratingKind(const Record& r) { return (r.isWhetstone() ? 0 : 2) + (r.rating().finite() ? 0 : 1); }
-double ratingKey(const Record& r) { return r.rating().finite() ? -r.rating().value : 0.0; }
-long long dateKey(const Record& r) { return -((long long)r.year * 12 + r.month); }
+// The command line's orders as stored keys, the id standing for the order
+// in which records were read.
+benchresults::SortPosition rating(const Record& r) {
+  return benchresults::sortPosition(benchresults::SortKey::Rating, r, 0);
+}
+long long dateKey(const Record& r) {
+  return (long long)benchresults::sortPosition(benchresults::SortKey::Date, r, 0).primary;
+}
 
 std::string modulesJson(const Record& r) {
   nlohmann::ordered_json modules = nlohmann::ordered_json::array();
@@ -74,19 +75,10 @@ std::string modulesJson(const Record& r) {
 
 }  // namespace
 
-const std::vector<std::string>& matchFields() {
-  static const std::vector<std::string> fields = [] {
-    std::vector<std::string> names;
-    for (const benchresults::DetailField& f : benchresults::kDetailFields) names.push_back(f.name);
-    return names;
-  }();
-  return fields;
-}
-
 const std::vector<std::string>& recordColumns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> c = {"hash", "program", "month", "year", "date_key"};
-    for (const std::string& f : matchFields()) c.push_back(columnOf(f));
+    for (const benchresults::DetailField& f : benchresults::kDetailFields) c.push_back(columnOf(f.name));
     for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
                              "vax_mips", "file", "line", "source", "uploaded"})
@@ -105,8 +97,8 @@ std::vector<Value> recordValues(const NewRecord& n) {
   for (const benchresults::DetailField& f : benchresults::kDetailFields)
     v.push_back(Value::of(storableText(r.*f.member)));
   v.push_back(number(r.rating()));
-  v.push_back(Value::of(ratingKind(r)));
-  v.push_back(Value::of(ratingKey(r)));
+  v.push_back(Value::of((long long)rating(r).kind));
+  v.push_back(Value::of(rating(r).primary));
   v.push_back(whet ? number(r.mwips) : Value::null());
   v.push_back(whet ? number(r.seconds) : Value::null());
   v.push_back(whet ? Value::of(modulesJson(r)) : Value::null());
@@ -186,21 +178,17 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     return dialect.placeholder(int(params.size()));
   };
   if (query.program) condition("program = " + param(Value::of(std::string(programName(*query.program)))));
-  for (const auto& [field, text] : query.matches) {
-    const std::vector<std::string>& fields = matchFields();
-    if (std::find(fields.begin(), fields.end(), field) == fields.end())
-      throw std::invalid_argument("no answer field is called " + field);
-    std::string lower;
-    for (char c : text) lower += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    condition(std::string(dialect.substring) + "(lower(" + columnOf(field) + "), " +
-              param(Value::of(storableText(lower))) + ") > 0");
-  }
+  // The text is in lower case already; lower() of both databases changes
+  // the ASCII letters alike.
+  for (const benchresults::FieldMatch& m : query.matches)
+    condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
+              param(Value::of(storableText(m.text))) + ") > 0");
   // Every order ends with the id, so that pages never overlap; each has
   // an index of its own.
   std::string order = query.reverse ? "id DESC" : "id ASC";
-  if (query.sort == SortKey::Rating)
+  if (query.sort == benchresults::SortKey::Rating)
     order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC" : "rating_kind ASC, rating_key ASC, id ASC";
-  else if (query.sort == SortKey::Date)
+  else if (query.sort == benchresults::SortKey::Date)
     order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
   // The page's ids come from the index alone (skipping `offset` entries
   // reads no row); only the page's rows are then read.

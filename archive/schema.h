@@ -61,9 +61,8 @@ struct Dialect {
   const char* substring;  // f(haystack, needle) > 0 when needle is in haystack
 };
 
-// "SELECT ... FROM records WHERE ... ORDER BY ... LIMIT ... OFFSET ..."
-// with its parameters. Throws std::invalid_argument for a field that
-// cannot be matched.
+// "SELECT ... WHERE r.id IN (SELECT id ... LIMIT ... OFFSET ...) ORDER BY
+// ..." with its parameters.
 std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params);
 
 // A stored row, its columns as kSelectRows names them (the raw text as

@@ -30,6 +30,9 @@ namespace {
 constexpr long long kMaxPage = 1000;      // records per JSON page or chart
 constexpr long long kMaxCsvRows = 10000;  // records per CSV answer
 constexpr long long kMaxOffset = 1000000000000LL;
+// A comparison reads the whole selection; beyond this many records it
+// compares the first ones and says so.
+constexpr long long kMaxCompared = 100000;
 
 // A request that cannot be answered as asked: a 4xx with its reason.
 struct BadRequest {
@@ -62,42 +65,37 @@ PageRequest selection(const httplib::Request& req, long long defaultLimit, long 
   PageRequest page;
   Query& q = page.query;
   std::string program = req.get_param_value("program");
-  if (program == "whetcal") q.program = benchresults::Program::Whetcal;
-  else if (program == "whetform") q.program = benchresults::Program::Whetform;
-  else if (program == "dhry") q.program = benchresults::Program::Dhry;
-  else if (!program.empty()) throw BadRequest{400, "program must be whetcal, whetform or dhry"};
+  if (!program.empty() && !(q.program = benchresults::programNamed(program)))
+    throw BadRequest{400, "program must be whetcal, whetform or dhry"};
 
   std::string sort = req.has_param("sort") ? req.get_param_value("sort") : defaultSort;
-  if (sort == "rating") q.sort = SortKey::Rating;
-  else if (sort == "date") q.sort = SortKey::Date;
-  else if (sort == "file") q.sort = SortKey::File;
-  else throw BadRequest{400, "sort must be rating, date or file"};
+  std::optional<benchresults::SortKey> key = benchresults::sortKeyNamed(sort);
+  if (!key) throw BadRequest{400, "sort must be rating, date or file"};
+  q.sort = *key;
 
   std::string reverse = req.get_param_value("reverse");
   if (reverse == "1" || reverse == "true" || reverse == "on") q.reverse = true;
   else if (!reverse.empty() && reverse != "0" && reverse != "false")
     throw BadRequest{400, "reverse must be 1 or 0"};
 
-  const std::vector<std::string>& fields = matchFields();
-  auto known = [&](const std::string& f) {
-    return std::find(fields.begin(), fields.end(), f) != fields.end();
+  // match=FIELD=TEXT as --match takes it; the form's field and text are
+  // one more.
+  auto match = [&](const std::string& argument) {
+    benchresults::FieldMatch m;
+    std::string error = benchresults::parseMatch(argument, m);
+    if (!error.empty()) throw BadRequest{400, error};
+    q.matches.push_back(std::move(m));
   };
-  std::string fieldList;
-  for (const std::string& f : fields) fieldList += (fieldList.empty() ? "" : ", ") + f;
   std::string encoded;
   for (std::size_t k = 0; k < req.get_param_value_count("match"); ++k) {
     std::string m = req.get_param_value("match", k);
-    std::size_t equals = m.find('=');
-    if (equals == std::string::npos || !known(m.substr(0, equals)))
-      throw BadRequest{400, "match must be FIELD=TEXT with FIELD one of " + fieldList};
-    q.matches.emplace_back(m.substr(0, equals), m.substr(equals + 1));
+    match(m);
     encoded += "&match=" + urlEncode(m);
   }
   page.matchField = req.get_param_value("field");
   page.matchText = req.get_param_value("text");
   if (!page.matchText.empty()) {
-    if (!known(page.matchField)) throw BadRequest{400, "field must be one of " + fieldList};
-    q.matches.emplace_back(page.matchField, page.matchText);
+    match(page.matchField + "=" + page.matchText);
     encoded += "&field=" + urlEncode(page.matchField) + "&text=" + urlEncode(page.matchText);
   }
   if (!program.empty()) encoded = "&program=" + program + encoded;
@@ -118,16 +116,18 @@ std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
 // The records in the schema of `benchresults json`, each with its archive
 // id and upload time in front (the uploader's address is kept but not
 // published).
-Json recordsJson(const std::vector<StoredRecord>& rows, bool withRaw) {
-  Json document = Json::parse(benchresults::makeJsonFormatter()->render(recordsOf(rows)));
-  Json& list = document["records"];
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    Json entry = {{"id", rows[k].id}, {"uploaded", rows[k].uploaded}};
-    for (auto& [key, value] : list[k].items()) entry[key] = value;
-    if (withRaw) entry["raw"] = rows[k].raw;
-    list[k] = std::move(entry);
-  }
-  return document;
+Json recordJson(const StoredRecord& row, bool withRaw) {
+  Json entry = {{"id", row.id}, {"uploaded", row.uploaded}};
+  Json fields = benchresults::recordJson(row.record);
+  for (auto& [key, value] : fields.items()) entry[key] = value;
+  if (withRaw) entry["raw"] = row.raw;
+  return entry;
+}
+
+Json recordsJson(const std::vector<StoredRecord>& rows) {
+  Json list = Json::array();
+  for (const StoredRecord& row : rows) list.push_back(recordJson(row, false));
+  return Json{{"schema", benchresults::kJsonSchema}, {"records", std::move(list)}};
 }
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
@@ -162,7 +162,7 @@ struct Server::Impl {
       handler();
     } catch (const BadRequest& e) {
       sendError(res, e.status, e.message, api);
-    } catch (const std::invalid_argument& e) {
+    } catch (const benchresults::FormatError& e) {  // a --baseline that names no group
       sendError(res, 400, e.what(), api);
     } catch (const StoreError& e) {
       std::fprintf(stderr, "benchresults: %s\n", e.what());
@@ -236,6 +236,24 @@ struct Server::Impl {
                   {"rejected", rejected}});
   }
 
+  // Hands each record of the selection, in its order, to add (at most
+  // kMaxCompared); returns how many, and whether that was all.
+  template <typename F>
+  std::pair<long long, bool> eachSelected(Query q, F&& add) {
+    q.offset = 0;
+    q.limit = 5000;
+    long long count = 0;
+    for (;; q.offset += q.limit) {
+      std::vector<StoredRecord> rows = store.select(q);
+      for (const StoredRecord& row : rows) {
+        if (count == kMaxCompared) return {count, false};
+        add(row.record);
+        ++count;
+      }
+      if ((long long)rows.size() < q.limit) return {count, true};
+    }
+  }
+
   // A page of the selection, and whether more follow.
   std::vector<StoredRecord> page(Query q, bool& more) {
     q.limit += 1;
@@ -261,7 +279,7 @@ struct Server::Impl {
       guarded(res, true, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "file");
         bool more = false;
-        Json document = recordsJson(page(p.query, more), false);
+        Json document = recordsJson(page(p.query, more));
         document["offset"] = p.query.offset;
         document["limit"] = p.query.limit;
         document["next_offset"] = more ? Json(p.query.offset + p.query.limit) : Json(nullptr);
@@ -280,8 +298,9 @@ struct Server::Impl {
       guarded(res, true, [&] {
         std::optional<StoredRecord> s = store.find(std::stoll(req.matches[1]));
         if (!s) throw BadRequest{404, "no record has that id"};
-        Json document = recordsJson({*s}, true);
-        sendJson(res, 200, document["records"][0]);
+        Json document = recordJson(*s, true);
+        document["schema"] = benchresults::kJsonSchema;
+        sendJson(res, 200, document);
       });
     });
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
@@ -304,11 +323,38 @@ struct Server::Impl {
       guarded(res, false, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "rating");
         benchresults::ChartOptions chart;
-        chart.sort = p.query.sort == SortKey::Rating ? benchresults::SortKey::Rating
-                                                     : benchresults::SortKey::File;
+        // The chart draws the page in the page's order.
+        chart.sort = p.query.sort == benchresults::SortKey::Rating ? benchresults::SortKey::Rating
+                                                                   : benchresults::SortKey::File;
+        chart.reverse = p.query.sort == benchresults::SortKey::Rating && p.query.reverse;
         res.set_content(
             benchresults::makeChartFormatter(chart)->render(recordsOf(store.select(p.query))),
             "image/svg+xml");
+      });
+    });
+    http.Get("/api/compare", [this](const httplib::Request& req, httplib::Response& res) {
+      guarded(res, true, [&] {
+        PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+        auto compare = benchresults::makeCompareFormatter(
+            {benchresults::CompareFormat::Json, req.get_param_value("baseline"), {}});
+        std::string out;
+        compare->begin(out);
+        auto [count, complete] = eachSelected(p.query, [&](const Record& r) { compare->add(r, out); });
+        compare->finish(out);
+        if (!complete) res.set_header("X-Records-Compared", std::to_string(count));
+        res.set_content(out, "application/json");
+      });
+    });
+    http.Get("/compare", [this](const httplib::Request& req, httplib::Response& res) {
+      guarded(res, false, [&] {
+        PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+        benchresults::Comparison comparison;
+        auto [count, complete] = eachSelected(p.query, [&](const Record& r) { comparison.add(r); });
+        std::string baselineText = req.get_param_value("baseline");
+        std::size_t baseline = benchresults::findBaseline(comparison.groups(), baselineText);
+        comparison.setBaseline(baseline);
+        res.set_content(comparePage(p, comparison, baseline, count, complete, baselineText),
+                        "text/html; charset=utf-8");
       });
     });
     http.Get("/style.css", [](const httplib::Request&, httplib::Response& res) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "benchresults/record.h"
+#include "benchresults/select.h"
 
 namespace archive {
 
@@ -49,8 +50,6 @@ struct StoredRecord {
   std::string uploaded;
 };
 
-enum class SortKey { Rating, Date, File };
-
 // What the command line's selection means, in SQL: an optional program,
 // case-insensitive substring matches on answer fields (all must hold), an
 // order (rating: Whetstone then Dhrystone records, each fastest first;
@@ -58,15 +57,12 @@ enum class SortKey { Rating, Date, File };
 // in upload order), and a page of it.
 struct Query {
   std::optional<benchresults::Program> program;
-  std::vector<std::pair<std::string, std::string>> matches;  // field name, text
-  SortKey sort = SortKey::Rating;
+  std::vector<benchresults::FieldMatch> matches;
+  benchresults::SortKey sort = benchresults::SortKey::File;
   bool reverse = false;
   long long limit = 100;
   long long offset = 0;
 };
-
-// The answer fields that --match may name, with their JSON names.
-const std::vector<std::string>& matchFields();
 
 // The outcome of storing one record: its id, and whether it was new.
 struct Stored {

@@ -9,6 +9,7 @@
 
 #include "archive/commands.h"
 #include "archive/server.h"
+#include "benchresults/compare.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
 #include "tests/support/text_compare.h"
@@ -119,6 +120,35 @@ TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->get_header_value("Content-Type"), "text/csv; charset=utf-8");
   EXPECT_EQ(answer->body, benchresults::makeCsvFormatter()->render(records));
+}
+
+TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
+  serve();
+  std::string second = whetcalOf("Alpha", "88.888");
+  uploadBoth();
+  ASSERT_EQ(upload(second, "again.txt").first, 200);
+  std::vector<benchresults::Record> records = benchresults::parseText("Whets.txt", crlf(kWhets)).records;
+  records.push_back(benchresults::parseText("again.txt", second).records.at(0));
+  records.erase(records.begin() + 1);  // the whetform record
+  for (const std::string& baseline : {std::string(), std::string("beta")}) {
+    auto expected = benchresults::makeCompareFormatter({benchresults::CompareFormat::Json, baseline, {}})
+                        ->render(records);
+    auto answer = server_->client()->Get(("/api/compare?program=whetcal&baseline=" + baseline).c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(Json::parse(answer->body), Json::parse(expected)) << baseline;
+  }
+  // Alpha (2 records) is the baseline, Beta follows.
+  auto page = server_->client()->Get("/compare?program=whetcal");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("Alpha"), std::string::npos);
+  EXPECT_NE(page->body.find("1 (baseline)"), std::string::npos);
+  for (const char* path : {"/api/compare?baseline=nowhere", "/compare?baseline=9"}) {
+    auto refused = server_->client()->Get(path);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400) << path;
+  }
 }
 
 TEST_P(ArchiveApi, BadRequestsGetA4xxWithTheReason) {
