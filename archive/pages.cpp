@@ -75,11 +75,14 @@ std::string rating(const Record& r) {
 }  // namespace
 
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
-                        bool more, long long total) {
+                        bool more) {
   const Query& q = request.query;
   std::string program = q.program ? programName(*q.program) : "";
-  std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" + std::to_string(total) +
-                     " records in the archive.</p>\n";
+  // No total: counting a large archive would cost more than the page.
+  std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" +
+                     (records.empty() ? std::string("No records") : "Records " + std::to_string(q.offset + 1) + " to " +
+                                                           std::to_string(q.offset + (long long)records.size())) +
+                     (q.program || !q.matches.empty() ? " of the selection" : "") + ".</p>\n";
   body += "<form method=\"get\" action=\"/\"><label>Program <select name=\"program\">" +
           option("", "all", program.empty());
   for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);

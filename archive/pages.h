@@ -20,7 +20,7 @@ struct PageRequest {
 };
 
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
-                        bool more, long long total);
+                        bool more);
 std::string recordPage(const StoredRecord& record);
 // The comparison of machines: each group's headline rating per program,
 // against the baseline group. compared: the records it was made of;

@@ -309,7 +309,7 @@ struct Server::Impl {
         PageRequest p = selection(req, 100, kMaxPage, "rating");
         bool more = false;
         std::vector<StoredRecord> rows = page(p.query, more);
-        res.set_content(recordsPage(p, rows, more, store.count()), "text/html; charset=utf-8");
+        res.set_content(recordsPage(p, rows, more), "text/html; charset=utf-8");
       });
     });
     http.Get(R"(/records/(\d{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
