@@ -4,11 +4,15 @@
 // for the key wait.
 
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -65,10 +69,13 @@ const Program kPrograms[] = {
      "Clock MHz         C                                     \r\n"},
 };
 
+std::string setAppendOnly(const std::string& path, bool on);
+
 class ResultsFaults : public ::testing::TestWithParam<Program> {
  public:
   void SetUp() override { dir_ = testsupport::makeTempDir("faults_"); }
   void TearDown() override {
+    setAppendOnly(resultsPath(), false);
     if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
     testsupport::removeTree(dir_);
   }
@@ -76,6 +83,23 @@ class ResultsFaults : public ::testing::TestWithParam<Program> {
   std::string dir_;
   bool mounted_ = false;
 };
+
+// The file system's append-only attribute (chattr +a): the file takes
+// appends but cannot be cut back. Returns why it could not be set, or "".
+std::string setAppendOnly(const std::string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  int flags = 0;
+  std::string error;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    error = std::strerror(errno);
+  } else {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = std::strerror(errno);
+  }
+  close(fd);
+  return error;
+}
 
 void writeFile(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
@@ -101,6 +125,7 @@ enum class FileAfter {
   Unchanged,    // exactly the earlier content
   WithRecord,   // the earlier content and the reference record of the program
   WithAnswers,  // the earlier content, a whole record, holding crOnlyFiled
+  With200Bytes, // the earlier content and the first 200 bytes of a record
   AnyRecord,    // the earlier content and one whole record
   NotRead,      // not a file to read
 };
@@ -145,6 +170,16 @@ const FilingCase kFilingCases[] = {
      "The results of this run were not saved to %s: File too large; the file is left as it "
      "was\n",
      FileAfter::Unchanged},
+    {"a partial record that cannot be taken back",
+     [](ResultsFaults&, const std::string& results) -> std::string {
+       writeFile(results, kEarlier);
+       const std::string error = setAppendOnly(results, true);
+       return error.empty() ? "" : "cannot make a file append-only here: " + error;
+     },
+     [](RunOptions& o) { o.fileSizeLimit = std::int64_t(kEarlier.size()) + 200; }, 1,
+     "The results of this run were not saved to %s: File too large; 200 bytes of a partial "
+     "record were left at its end (Operation not permitted)\n",
+     FileAfter::With200Bytes},
     {"a console pipe whose reader has gone",
      [](ResultsFaults&, const std::string& results) -> std::string {
        writeFile(results, kEarlier);
@@ -218,6 +253,9 @@ TEST_P(ResultsFaults, EachRecordIsWholeOrAbsentAndNothingStopsTheRun) {
     switch (c.file) {
       case FileAfter::Unchanged: EXPECT_SAME_TEXT(kEarlier, after); break;
       case FileAfter::WithRecord: EXPECT_SAME_TEXT(kEarlier + record, after); break;
+      case FileAfter::With200Bytes:
+        EXPECT_SAME_TEXT(kEarlier + record.substr(0, 200), after);
+        break;
       case FileAfter::WithAnswers:
         EXPECT_NE(after.find(p.crOnlyFiled), std::string::npos) << after.substr(kEarlier.size());
         [[fallthrough]];
