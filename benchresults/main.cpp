@@ -390,7 +390,10 @@ int main(int argc, char** argv) {
         auto same = std::find_if(read.begin(), read.end(),
                                  [&](const auto& r) { return r.first == *input.identity; });
         if (same != read.end()) {
-          complain(input.shown + " is the same file as " + same->second + "; read once");
+          complain(input.shown +
+                   (input.shown == same->second ? " is named twice"
+                                                : " is the same file as " + same->second) +
+                   "; read once");
           continue;
         }
         read.push_back({*input.identity, input.shown});
@@ -403,7 +406,7 @@ int main(int argc, char** argv) {
         continue;
       }
       std::size_t recordsBefore = pipeline.records(), problemsBefore = pipeline.problems();
-      StreamLineSource source(stream);
+      StreamSource source(stream);
       parseResults(input.shown, source, pipeline);
       if (source.failed()) {
         complain("error reading " + input.shown + ": " + std::strerror(source.errorNumber()));

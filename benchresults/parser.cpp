@@ -1,9 +1,12 @@
 #include "benchresults/parser.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -14,61 +17,22 @@
 
 namespace benchresults {
 
-bool TextLineSource::next(std::string& line, bool& tooLong) {
-  if (position_ >= text_.size()) return false;
-  std::size_t end = text_.find('\n', position_);
-  bool lineFeed = end != std::string_view::npos;
-  if (!lineFeed) end = text_.size();
-  std::size_t length = end - position_;
-  tooLong = length > kMaxLineLength;
-  if (tooLong)
-    line.assign(text_.substr(position_, kMaxLineLength));
-  else
-    line.assign(text_.substr(position_, length + (lineFeed ? 1 : 0)));
-  position_ = end + 1;
-  return true;
+std::size_t TextSource::read(char* into, std::size_t room) {
+  std::size_t count = std::min(room, text_.size() - position_);
+  if (block_) count = std::min(count, block_);
+  std::memcpy(into, text_.data() + position_, count);
+  position_ += count;
+  return count;
 }
 
-bool StreamLineSource::fill() {
-  if (atEnd_) return false;
-  std::size_t count = std::fread(buffer_, 1, sizeof buffer_, stream_);
-  if (count == 0) {
-    if (std::ferror(stream_)) {
-      failed_ = true;
-      errorNumber_ = errno;
-    }
-    atEnd_ = true;
-    return false;
+std::size_t StreamSource::read(char* into, std::size_t room) {
+  if (failed_) return 0;
+  std::size_t count = std::fread(into, 1, room, stream_);
+  if (count == 0 && std::ferror(stream_)) {
+    failed_ = true;
+    errorNumber_ = errno;
   }
-  begin_ = 0;
-  end_ = count;
-  return true;
-}
-
-bool StreamLineSource::next(std::string& line, bool& tooLong) {
-  line.clear();
-  tooLong = false;
-  bool gotAny = false;
-  for (;;) {
-    if (begin_ == end_ && !fill()) return gotAny;
-    gotAny = true;
-    const char* start = buffer_ + begin_;
-    const char* stop = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-    std::size_t length = (stop ? stop : buffer_ + end_) - start;
-    if (!tooLong) {
-      if (line.size() + length > kMaxLineLength) {
-        tooLong = true;
-        line.append(start, kMaxLineLength - line.size());
-      } else {
-        line.append(start, length + (stop ? 1 : 0));
-      }
-    }
-    begin_ += length;
-    if (stop) {
-      ++begin_;  // the line feed
-      return true;
-    }
-  }
+  return count;
 }
 
 namespace {
@@ -82,10 +46,14 @@ const std::string kDhryRuler = "-------------------- ---------------------------
 
 const char* const kSheetLead[] = {"Results", "to", "load", "to", "spreadsheet"};
 
-bool isBlankByte(char c) {
-  // Ctrl-Z counts as blank: DOS editors end a text file with it.
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\x1a';
-}
+// Ctrl-Z counts as blank: DOS editors end a text file with it.
+constexpr std::array<bool, 256> kBlankBytes = [] {
+  std::array<bool, 256> blank{};
+  for (unsigned char c : {' ', '\t', '\f', '\v', '\x1a'}) blank[c] = true;
+  return blank;
+}();
+
+bool isBlankByte(char c) { return kBlankBytes[static_cast<unsigned char>(c)]; }
 
 std::string_view trimRight(std::string_view s) {
   while (!s.empty() && isBlankByte(s.back())) s.remove_suffix(1);
@@ -97,7 +65,7 @@ std::string_view trimLeft(std::string_view s) {
   return s;
 }
 
-bool isBlank(std::string_view s) { return trimRight(s).empty(); }
+bool isBlank(std::string_view s) { return trimLeft(s).empty(); }
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -155,54 +123,59 @@ std::string quoted(std::string_view text) {
 
 // A number as the programs print it: %f or F(w.d) digits, asterisks for a
 // value too wide for its field, or inf/nan as the C library prints them.
+// Most filed numbers have few digits ("10.752"): with at most 15 of them
+// and at most 22 decimals, both the digits as an integer and the power of
+// ten are exact doubles, so their quotient is the correctly rounded value
+// (what from_chars gives, found faster). False for anything else.
+bool exactDecimal(std::string_view token, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = token.front() == '-' ? 1 : 0;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = -1;
+  for (; i < token.size(); ++i) {
+    char c = token[i];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + std::uint64_t(c - '0');
+      if (++count > 15) return false;
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || decimals > 22) return false;
+  value = double(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
+  if (token.front() == '-') value = -value;
+  return true;
+}
+
 bool parseNumber(std::string_view token, Number& number) {
   if (token.empty()) return false;
-  if (token.find_first_not_of('*') == std::string_view::npos) {
+  if (token.front() == '*') {
+    if (token.find_first_not_of('*') != std::string_view::npos) return false;
     number.present = false;
     number.value = 0;
     number.text.clear();
     return true;
   }
-  bool negative = token.front() == '-';
-  std::string_view unsigned_ = negative ? token.substr(1) : token;
-  bool digit = false, point = false;
-  for (char c : unsigned_) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      digit = false;
-      point = true;
-      break;
-    }
-  }
-  if (!digit) {
-    // inf and nan as the C library prints them, in any case.
-    auto lowerIs = [&](std::string_view word) {
-      if (unsigned_.size() != word.size()) return false;
-      for (std::size_t k = 0; k < word.size(); ++k)
-        if ((unsigned_[k] | 0x20) != word[k]) return false;
-      return true;
-    };
-    bool nan = lowerIs("nan");
-    if (!nan && !lowerIs("inf") && !lowerIs("infinity")) return false;
-    double magnitude = nan ? std::numeric_limits<double>::quiet_NaN()
-                           : std::numeric_limits<double>::infinity();
-    number.present = true;
-    number.value = negative ? -magnitude : magnitude;
-    number.text.assign(token);
-    return true;
-  }
+  // Digits with at most one decimal point, as %f writes them (no exponent,
+  // no plus sign), or inf and nan in any case.
   double value = 0;
-  auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-  if (error != std::errc() || end != token.data() + token.size()) return false;
+  if (!exactDecimal(token, value)) {
+    auto [end, error] =
+        std::from_chars(token.data(), token.data() + token.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != token.data() + token.size()) return false;
+  }
   number.present = true;
   number.value = value;
   // whetform writes no zero before a bare decimal point (.549, -.500).
-  if (unsigned_.front() == '.') {
+  bool negative = token.front() == '-';
+  if (token.size() > std::size_t(negative) && token[negative] == '.') {
     number.text.assign(negative ? "-0" : "0");
-    number.text.append(unsigned_);
+    number.text.append(token.substr(negative));
   } else {
     number.text.assign(token);
   }
@@ -269,7 +242,10 @@ std::string* detailField(Record& r, int index) {
   return fields[index];
 }
 
+// Every line of every file is asked whether it is a title or a ruler:
+// the first byte rules most lines out.
 const Layout* titleLayout(std::string_view line) {
+  if (line.empty() || (line[0] != 'W' && line[0] != 'S' && line[0] != 'D')) return nullptr;
   std::string_view title = trimRight(line);
   for (const Layout* layout : {&kWhetcal, &kWhetform, &kDhry})
     if (title == layout->title) return layout;
@@ -277,6 +253,7 @@ const Layout* titleLayout(std::string_view line) {
 }
 
 bool isRuler(std::string_view line) {
+  if (line.size() < kDhryRuler.size() || line[0] != '-') return false;
   std::string_view ruler = trimRight(line);
   return ruler == kWhetstoneRuler || ruler == kDhryRuler;
 }
@@ -296,26 +273,157 @@ bool readLabelled(std::string_view line, std::string_view label, std::size_t wid
   return true;
 }
 
-// One non-blank line, with the blank lines before it: `raw` holds their
-// bytes and the line's own, line end included.
-struct Line {
-  std::string raw;
-  std::size_t prefix = 0;  // bytes of the blank lines before it
+// Where a line lies in the reader's bytes. Offsets count the bytes the
+// reader has kept (an overlong line keeps only its first kMaxLineLength
+// bytes), from the start of the input.
+struct LineSpan {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;   // after its line feed
   std::size_t length = 0;  // of its text, without CR and LF
-  long number = 0;
   bool tooLong = false;
-  bool lineEnd = false;        // ended by a line feed
-  bool blankOverflow = false;  // more than kMaxBlankRun bytes of blank lines before it
-  std::string_view text() const { return std::string_view(raw).substr(prefix, length); }
-  std::string_view own() const { return std::string_view(raw).substr(prefix); }
+  bool lineEnd = false;  // ended by a line feed
 };
 
-// The non-blank lines of a file, with a look-ahead of two. The lines live
-// in three slots that are reused, so reading allocates nothing once the
-// slots have grown to the longest line.
+// Splits the input into lines in place. It holds the bytes from keepFrom()
+// on in one buffer that it refills and moves down as reading goes on, so a
+// line is a view into it until the next call of next().
+class LineReader {
+ public:
+  explicit LineReader(ByteSource& source) : source_(source) {
+    if (const std::string_view* text = source.whole()) {
+      data_ = text->data();
+      size_ = text->size();
+      atEnd_ = true;
+      inMemory_ = true;
+    } else {
+      storage_.resize(kBlock);
+      data_ = storage_.data();
+    }
+  }
+
+  bool next(LineSpan& line) {
+    for (;;) {
+      std::size_t at = std::size_t(position_ - base_);
+      const char* start = data_ + at;
+      const char* feed = static_cast<const char*>(std::memchr(start, '\n', size_ - at));
+      if (feed || (atEnd_ && at < size_)) {
+        std::size_t length = (feed ? feed : data_ + size_) - start;
+        line.begin = position_;
+        line.end = position_ + length + (feed ? 1 : 0);
+        line.lineEnd = feed != nullptr;
+        line.tooLong = length > kMaxLineLength;
+        if (line.tooLong) length = kMaxLineLength;
+        while (length > 0 && start[length - 1] == '\r') --length;
+        line.length = length;
+        position_ = line.end;
+        return true;
+      }
+      if (atEnd_) return false;
+      if (size_ - at > kMaxLineLength) {
+        skipOverlongLine(line);
+        return true;
+      }
+      refill();
+    }
+  }
+
+  std::string_view view(std::uint64_t begin, std::size_t length) const {
+    return std::string_view(data_ + (begin - base_), length);
+  }
+  std::uint64_t position() const { return position_; }
+  // Bytes before offset are no longer needed.
+  void keepFrom(std::uint64_t offset) { keep_ = offset; }
+  // Forgets the bytes from `from` to the current position (a run of blank
+  // lines too long to keep); false when the input is held in memory, where
+  // keeping them costs nothing.
+  bool forget(std::uint64_t from) {
+    if (inMemory_) return false;
+    std::size_t at = std::size_t(from - base_), to = std::size_t(position_ - base_);
+    std::memmove(storage_.data() + at, storage_.data() + to, size_ - to);
+    size_ -= to - at;
+    position_ = from;
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 18;
+
+  void refill() {
+    std::size_t keep = std::size_t(keep_ - base_);
+    if (keep > 0) {
+      std::memmove(storage_.data(), storage_.data() + keep, size_ - keep);
+      size_ -= keep;
+      base_ = keep_;
+    }
+    if (storage_.size() - size_ < kBlock / 2) storage_.resize(storage_.size() * 2);
+    data_ = storage_.data();
+    std::size_t count = source_.read(storage_.data() + size_, storage_.size() - size_);
+    if (count == 0) atEnd_ = true;
+    size_ += count;
+  }
+
+  // A line longer than any record line: its first kMaxLineLength bytes
+  // are kept, the rest is read and dropped up to its line feed, so that an
+  // endless line needs no memory.
+  void skipOverlongLine(LineSpan& line) {
+    std::size_t at = std::size_t(position_ - base_);
+    size_ = at + kMaxLineLength;
+    line.begin = position_;
+    line.tooLong = true;
+    line.lineEnd = false;
+    std::size_t length = kMaxLineLength;
+    while (length > 0 && data_[at + length - 1] == '\r') --length;
+    line.length = length;
+    for (;;) {
+      if (storage_.size() - size_ < kBlock / 2) storage_.resize(storage_.size() * 2);
+      data_ = storage_.data();
+      char* fresh = storage_.data() + size_;
+      std::size_t count = source_.read(fresh, storage_.size() - size_);
+      if (count == 0) {
+        atEnd_ = true;
+        break;
+      }
+      const char* feed = static_cast<const char*>(std::memchr(fresh, '\n', count));
+      if (feed) {
+        std::size_t rest = count - std::size_t(feed + 1 - fresh);
+        std::memmove(fresh, feed + 1, rest);
+        size_ += rest;
+        line.lineEnd = true;
+        break;
+      }
+    }
+    line.end = position_ + kMaxLineLength;
+    position_ = line.end;
+  }
+
+  ByteSource& source_;
+  std::vector<char> storage_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;        // bytes held, from base_ on
+  std::uint64_t base_ = 0;      // offset of data_[0]
+  std::uint64_t position_ = 0;  // where the next line starts
+  std::uint64_t keep_ = 0;
+  bool atEnd_ = false;
+  bool inMemory_ = false;
+};
+
+// One non-blank line, what kind of line it is, and where the blank lines
+// before it begin.
+struct Line {
+  LineSpan span;
+  std::uint64_t blankBegin = 0;
+  long number = 0;
+  bool blankOverflow = false;  // more than kMaxBlankRun bytes of blank lines before it
+  bool ruler = false;
+  const Layout* title = nullptr;  // the title line of a layout
+};
+
+// The non-blank lines of a file, with a look-ahead of two. While a record
+// is being read, its bytes stay in the reader, so that the record can keep
+// them (Record::raw).
 class Cursor {
  public:
-  Cursor(LineSource& source, long firstLine) : source_(source), lines_(firstLine - 1) {}
+  Cursor(ByteSource& source, long firstLine) : reader_(source), lines_(firstLine - 1) {}
 
   const Line* peek(std::size_t ahead = 0) {
     while (ahead >= count_ && readNonBlank()) {
@@ -327,49 +435,61 @@ class Cursor {
     head_ = (head_ + 1) % kSlots;
     --count_;
   }
+  std::string_view text(const Line& line) const {
+    return reader_.view(line.span.begin, line.span.length);
+  }
+  // The bytes of the record that starts at `begin` stay until endRecord().
+  void beginRecord(std::uint64_t begin) {
+    recordBegin_ = begin;
+    inRecord_ = true;
+  }
+  void endRecord() { inRecord_ = false; }
+  std::string_view bytes(std::uint64_t begin, std::uint64_t end) const {
+    return reader_.view(begin, std::size_t(end - begin));
+  }
 
  private:
   static constexpr std::size_t kSlots = 3;
 
   bool readNonBlank() {
     Line& slot = slots_[(head_ + count_) % kSlots];
-    slot.raw.clear();
+    slot.blankBegin = reader_.position();
     slot.blankOverflow = false;
-    bool tooLong = false;
-    while (source_.next(scratch_, tooLong)) {
+    reader_.keepFrom(inRecord_ ? recordBegin_ : count_ ? slots_[head_].blankBegin : slot.blankBegin);
+    while (reader_.next(slot.span)) {
       ++lines_;
-      if (first_ && startsWith(scratch_, "\xEF\xBB\xBF")) scratch_.erase(0, 3);  // editors' BOM
-      first_ = false;
-      std::size_t length = scratch_.size();
-      bool lineEnd = !tooLong && length > 0 && scratch_[length - 1] == '\n';
-      if (lineEnd) --length;
-      while (length > 0 && scratch_[length - 1] == '\r') --length;
-      if (!tooLong && isBlank(std::string_view(scratch_).substr(0, length))) {
-        if (slot.raw.size() + scratch_.size() <= kMaxBlankRun)
-          slot.raw += scratch_;
-        else
+      if (first_) {
+        first_ = false;
+        if (slot.span.length >= 3 && text(slot).substr(0, 3) == "\xEF\xBB\xBF") {  // editors' BOM
+          slot.span.begin += 3;
+          slot.span.length -= 3;
+        }
+      }
+      std::string_view shown = text(slot);
+      if (!slot.span.tooLong && isBlank(shown)) {
+        if (slot.span.end - slot.blankBegin > kMaxBlankRun) {
+          reader_.forget(slot.blankBegin);
           slot.blankOverflow = true;
+        }
         continue;
       }
-      slot.prefix = slot.raw.size();
-      slot.raw += scratch_;
-      slot.length = length;
       slot.number = lines_;
-      slot.tooLong = tooLong;
-      slot.lineEnd = lineEnd;
+      slot.ruler = !slot.span.tooLong && isRuler(shown);
+      slot.title = slot.span.tooLong ? nullptr : titleLayout(shown);
       ++count_;
       return true;
     }
     return false;
   }
 
-  LineSource& source_;
+  LineReader reader_;
   Line slots_[kSlots];
   std::size_t head_ = 0;
   std::size_t count_ = 0;
-  std::string scratch_;
   long lines_;
   bool first_ = true;
+  bool inRecord_ = false;
+  std::uint64_t recordBegin_ = 0;
 };
 
 // One line of a record layout: what it is called in messages, and how it
@@ -609,17 +729,18 @@ void resetRecord(Record& r) {
 
 class FileParser {
  public:
-  FileParser(const std::string& file, LineSource& source, RecordSink& sink, long firstLine)
+  FileParser(const std::string& file, ByteSource& source, RecordSink& sink, long firstLine)
       : file_(file), cursor_(source, firstLine), sink_(sink) {}
 
   void run() {
     while (const Line* line = cursor_.peek()) {
       if (startsRecord()) {
         readRecord();
+        cursor_.endRecord();
         continue;
       }
       long first = line->number, last = first;
-      std::string excerpt = quoted(line->text());
+      std::string excerpt = quoted(cursor_.text(*line));
       cursor_.advance();
       while (cursor_.peek() && !startsRecord()) {
         last = cursor_.peek()->number;
@@ -638,11 +759,11 @@ class FileParser {
   // removed the ruler.
   bool startsRecord() {
     const Line* line = cursor_.peek();
-    if (!line || line->tooLong) return false;
-    if (titleLayout(line->text())) return true;
-    if (!isRuler(line->text())) return false;
+    if (!line) return false;
+    if (line->title) return true;
+    if (!line->ruler) return false;
     const Line* next = cursor_.peek(1);
-    return next && !next->tooLong && titleLayout(next->text());
+    return next && next->title;
   }
 
   void readRecord() {
@@ -650,50 +771,54 @@ class FileParser {
     resetRecord(record);
     record.file = file_;
     record.line = cursor_.peek()->number;
-    record.raw.append(cursor_.peek()->own());
-    if (isRuler(cursor_.peek()->text())) {
-      cursor_.advance();
-      record.raw.append(cursor_.peek()->raw);
-    }
-    const Layout& layout = *titleLayout(cursor_.peek()->text());
+    std::uint64_t begin = cursor_.peek()->span.begin;
+    cursor_.beginRecord(begin);
+    if (cursor_.peek()->ruler) cursor_.advance();
+    const Layout& layout = *cursor_.peek()->title;
     record.program = layout.program;
     cursor_.advance();
-    std::string skipped = std::string("skipped the ") + programName(layout.program) +
-                          " record of line " + std::to_string(record.line) + ": ";
     const std::vector<Step>& all = steps(layout);
     for (const Step& step : all) {
       const Line* line = cursor_.peek();
       if (!line) {
-        report(record.line, skipped + "the input ends before its " + step.what);
+        report(record.line, skipped(layout, record) + "the input ends before its " + step.what);
         return;
       }
       if (startsRecord()) {
-        report(line->number, skipped + "the next record starts where its " + step.what +
-                                 " belongs (the record is incomplete)");
+        report(line->number, skipped(layout, record) + "the next record starts where its " +
+                                 step.what + " belongs (the record is incomplete)");
         return;
       }
       std::string error;
-      if (line->tooLong)
+      std::string_view text = cursor_.text(*line);
+      if (line->span.tooLong)
         error = "the line is longer than " + std::to_string(kMaxLineLength) + " characters";
       else if (line->blankOverflow)
         error = "more than " + std::to_string(kMaxBlankRun) + " bytes of blank lines before its " +
                 step.what;
       else
-        error = step.read(line->text(), record);
-      if (error.empty() && &step == &all.back() && !line->lineEnd &&
-          !lastLineComplete(layout, line->text()))
+        error = step.read(text, record);
+      if (error.empty() && &step == &all.back() && !line->span.lineEnd &&
+          !lastLineComplete(layout, text))
         error = "the input ends in its " + step.what + ", whose last number is cut short";
       if (!error.empty()) {
-        report(line->number, skipped + error);
+        report(line->number, skipped(layout, record) + error);
         cursor_.advance();
         while (cursor_.peek() && !startsRecord()) cursor_.advance();
         return;
       }
-      record.lastLine = line->number;
-      record.raw.append(line->raw);
+      if (&step == &all.back()) {
+        record.lastLine = line->number;
+        record.raw.assign(cursor_.bytes(begin, line->span.end));
+      }
       cursor_.advance();
     }
     sink_.record(record);
+  }
+
+  static std::string skipped(const Layout& layout, const Record& record) {
+    return std::string("skipped the ") + programName(layout.program) + " record of line " +
+           std::to_string(record.line) + ": ";
   }
 
   void report(long line, std::string message) {
@@ -732,19 +857,20 @@ const char* programName(Program program) {
 
 bool Number::finite() const { return present && std::isfinite(value); }
 
-void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink,
+void parseResults(const std::string& fileName, ByteSource& source, RecordSink& sink,
                   long firstLine) {
   FileParser(fileName, source, sink, firstLine).run();
 }
 
-void parseResults(const std::string& fileName, LineSource& source, ParseOutcome& outcome) {
+void parseResults(const std::string& fileName, ByteSource& source, ParseOutcome& outcome,
+                  long firstLine) {
   CollectingSink sink(outcome);
-  parseResults(fileName, source, sink);
+  parseResults(fileName, source, sink, firstLine);
 }
 
 ParseOutcome parseText(const std::string& fileName, std::string_view text) {
   ParseOutcome outcome;
-  TextLineSource source(text);
+  TextSource source(text);
   parseResults(fileName, source, outcome);
   return outcome;
 }

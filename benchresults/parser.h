@@ -6,9 +6,11 @@
 // is reported as a Problem with its line and skipped; nothing is dropped
 // silently.
 //
-// The parser streams: it holds one record and two lines of look-ahead, so
-// a file of any size is read in the memory of its longest record, and it
-// hands each record to a RecordSink as soon as its last line is read.
+// The parser streams: it holds the bytes from the start of the record it
+// is reading, so a file of any size is read in the memory of its longest
+// record, and it hands each record to a RecordSink as soon as its last
+// line is read. Lines are found with memchr and read in place, without a
+// copy or an allocation per line.
 
 #include <cstddef>
 #include <cstdio>
@@ -29,43 +31,41 @@ constexpr std::size_t kMaxLineLength = 1024;
 // memory a record can take.
 constexpr std::size_t kMaxBlankRun = 65536;
 
-// Lines of a file.
-class LineSource {
+// The bytes of a file, read in blocks.
+class ByteSource {
  public:
-  virtual ~LineSource() = default;
-  // The next line with its line feed if it has one: at most
-  // kMaxLineLength + 2 bytes of it, with tooLong set if there were more.
-  // False at the end of the input.
-  virtual bool next(std::string& line, bool& tooLong) = 0;
+  virtual ~ByteSource() = default;
+  // Up to `room` bytes into `into`; 0 at the end of the input.
+  virtual std::size_t read(char* into, std::size_t room) = 0;
+  // The whole input, when it is in memory already (read without copying).
+  virtual const std::string_view* whole() const { return nullptr; }
 };
 
-class TextLineSource : public LineSource {
+// A file held in memory. With a block size, it is handed out in blocks of
+// that many bytes, as a stream would be (for tests of block boundaries).
+class TextSource : public ByteSource {
  public:
-  explicit TextLineSource(std::string_view text) : text_(text) {}
-  bool next(std::string& line, bool& tooLong) override;
+  explicit TextSource(std::string_view text, std::size_t block = 0) : text_(text), block_(block) {}
+  std::size_t read(char* into, std::size_t room) override;
+  const std::string_view* whole() const override { return block_ ? nullptr : &text_; }
 
  private:
   std::string_view text_;
+  std::size_t block_;
   std::size_t position_ = 0;
 };
 
-// Reads a stream in blocks, so that a huge or endless input needs no more
-// memory than one line of kMaxLineLength.
-class StreamLineSource : public LineSource {
+// An open file or pipe.
+class StreamSource : public ByteSource {
  public:
-  explicit StreamLineSource(std::FILE* stream) : stream_(stream) {}
-  bool next(std::string& line, bool& tooLong) override;
+  explicit StreamSource(std::FILE* stream) : stream_(stream) {}
+  std::size_t read(char* into, std::size_t room) override;
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return failed_; }
   int errorNumber() const { return errorNumber_; }
 
  private:
-  bool fill();
   std::FILE* stream_;
-  char buffer_[1 << 17];
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool atEnd_ = false;
   bool failed_ = false;
   int errorNumber_ = 0;
 };
@@ -87,11 +87,12 @@ struct ParseOutcome {
 // Reads every record of one file into the sink. fileName is what records
 // and problems name as their file; the source's first line is line
 // firstLine of it.
-void parseResults(const std::string& fileName, LineSource& source, RecordSink& sink,
+void parseResults(const std::string& fileName, ByteSource& source, RecordSink& sink,
                   long firstLine = 1);
 
 // The same, appending the records and problems to outcome.
-void parseResults(const std::string& fileName, LineSource& source, ParseOutcome& outcome);
+void parseResults(const std::string& fileName, ByteSource& source, ParseOutcome& outcome,
+                  long firstLine = 1);
 
 // A whole file held in memory (an upload, a test fixture).
 ParseOutcome parseText(const std::string& fileName, std::string_view text);

@@ -72,7 +72,7 @@ void SortingSpool::replay(const std::function<void(const Record&)>& show) {
     if (std::fseek(spool_, long(e.offset), SEEK_SET) != 0 ||
         std::fread(bytes.data(), 1, e.length, spool_) != e.length)
       throw spoolError("cannot read");
-    TextLineSource source(bytes);
+    TextSource source(bytes);
     parseResults(files_[e.file], source, sink, e.line);
   }
 }

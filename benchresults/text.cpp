@@ -56,6 +56,9 @@ bool isControlOrNonCharacter(std::uint32_t c) {
 }  // namespace
 
 std::string displayText(std::string_view text, std::string_view replacement) {
+  bool printable = true;  // the common case: printable ASCII alone
+  for (char c : text) printable = printable && c >= 0x20 && c < 0x7F;
+  if (printable) return std::string(text);
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

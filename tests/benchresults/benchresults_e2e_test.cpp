@@ -6,12 +6,14 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/benchresults/fixtures.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
@@ -252,6 +254,120 @@ TEST_F(BenchresultsRun, WritesEachFormatToStdoutOrAFile) {
   }
   RunResult forced = run({"chart", "Whets.txt", "--format", "html"});
   EXPECT_EQ(forced.out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+// A directory stands for every Whets.txt and Dhry.txt below it, in any
+// case, in the order of their paths; other files are not read.
+TEST_F(BenchresultsRun, ReadsTheResultsFilesBelowADirectory) {
+  for (const char* sub : {"/lab", "/lab/b", "/lab/a", "/lab/a/deep"}) mkdir((dir_ + sub).c_str(), 0700);
+  write("lab/b/Whets.txt", crlf(fixtures::kWhetform));
+  write("lab/a/DHRY.TXT", crlf(fixtures::kDhry));
+  write("lab/a/deep/whets.txt", crlf(fixtures::kWhetcal));
+  write("lab/a/notes.txt", "not results\n");
+  write("lab/Whets.txt.bak", crlf(fixtures::kWhetcal));
+  RunResult r = run({"list", "lab"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_SAME_TEXT(
+      "File:line               Program   Month   PC model               CPU          Clock MHz  Rating\n"
+      "lab/a/DHRY.TXT:1        dhry      3/1997  Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n"
+      "lab/a/deep/whets.txt:1  whetcal   3/2026  Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
+      "lab/b/Whets.txt:1       whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS\n",
+      r.out);
+}
+
+// The same file named twice, or found again through a directory, is read
+// once; a record filed twice byte for byte is listed once. Both are noted
+// and neither is an error.
+TEST_F(BenchresultsRun, ListsWhatWasReadTwiceOnce) {
+  mkdir((dir_ + "/lab").c_str(), 0700);
+  write("lab/Whets.txt", crlf(fixtures::kWhetcal + fixtures::kWhetform + fixtures::kWhetcal));
+  write("Copy.txt", crlf(fixtures::kWhetform));
+  RunResult r = run({"csv", "lab/Whets.txt", "lab", "./lab/Whets.txt", "Copy.txt"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_SAME_TEXT(
+      "benchresults: lab/Whets.txt:65: the same record as one read before; listed once\n"
+      "benchresults: lab/Whets.txt is named twice; read once\n"
+      "benchresults: ./lab/Whets.txt is the same file as lab/Whets.txt; read once\n"
+      "benchresults: Copy.txt:1: the same record as one read before; listed once\n"
+      "benchresults: 2 records were copies of a record read before and are listed once\n",
+      r.err);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);  // the heading and two records
+}
+
+// Sorted output goes through a temporary file, so it is the same for a
+// file and for standard input.
+TEST_F(BenchresultsRun, SortsAndFilters) {
+  std::string faster = crlf(fixtures::kWhetcal);
+  faster.replace(faster.find("Month run         3/2026"), 24, "Month run         7/2027");
+  faster.replace(faster.find("78.873"), 6, "99.000");
+  faster.replace(faster.find("78.873"), 6, "99.000");
+  std::string text = crlf(fixtures::kWhetform) + crlf(fixtures::kDhry) + faster + crlf(fixtures::kWhetcal);
+  write("Whets.txt", text);
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> places;
+  };
+  const Case cases[] = {
+      {{}, {"1", "33", "55", "87"}},
+      {{"--reverse"}, {"87", "55", "33", "1"}},
+      {{"--sort", "rating"}, {"55", "87", "1", "33"}},
+      {{"--sort", "rating", "--reverse"}, {"1", "87", "55", "33"}},
+      {{"--sort", "date"}, {"55", "1", "87", "33"}},
+      {{"--program", "whetcal", "--sort", "rating"}, {"55", "87"}},
+      {{"--match", "from=uk", "--match", "cpu=P5"}, {"1"}},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    for (bool standardInput : {false, true}) {
+      std::vector<std::string> args = {"json", standardInput ? "-" : "Whets.txt"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      RunResult r = run(args, standardInput ? text : "");
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      std::vector<std::string> places;
+      Json document = Json::parse(r.out);
+      for (const Json& record : document.at("records"))
+        places.push_back(std::to_string(record.at("line").get<long>()));
+      EXPECT_EQ(places, c.places);
+    }
+  }
+}
+
+// compare on the command line, in its three formats.
+TEST_F(BenchresultsRun, ComparesMachines) {
+  write("Whets.txt", crlf(fixtures::kWhetcal + fixtures::kWhetcal + fixtures::kWhetform));
+  write("Dhry.txt", crlf(fixtures::kDhry));
+  RunResult table = run({"compare", "Whets.txt", "Dhry.txt", "--baseline", "zeos"});
+  EXPECT_EQ(table.exitCode, 0);
+  EXPECT_NE(table.out.find("3 machines; ratios are to the means of #2\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.err.find("Whets.txt:33: the same record as one read before; listed once"), std::string::npos);
+  RunResult csv = run({"compare", "Whets.txt", "--format", "csv"});
+  EXPECT_NE(csv.out.find(",whetcal,1,mwips,MWIPS,1,78.873,,78.873,78.873,1.000\r\n"), std::string::npos)
+      << csv.out;
+  RunResult json = run({"compare", "Dhry.txt", "--format", "json"});
+  EXPECT_EQ(Json::parse(json.out).at("groups")[0].at("machine").at("cpu"), "Pentium");
+}
+
+// On a terminal, hostile answers are shown harmless; into a file they are
+// kept.
+TEST_F(BenchresultsRun, SendsNoControlCharacterToATerminal) {
+  std::string hostile = fixtures::kWhetcal;
+  hostile.replace(hostile.find("Pentium Pro"), 11, "\x1b]0;owned\x07 \xE2\x80\xAE" "Pro");
+  write("Whets.txt", crlf(hostile));
+  for (const char* command : {"list", "csv", "json"}) {
+    SCOPED_TRACE(command);
+    testsupport::PtySession pty(BENCHRESULTS_PATH, {command, "Whets.txt"}, "", dir_);
+    ASSERT_TRUE(pty.waitExit());
+    EXPECT_EQ(pty.exitCode(), 0);
+    EXPECT_NE(pty.screen().find("Pro"), std::string::npos);
+    EXPECT_EQ(pty.screen().find('\x1b'), std::string::npos);
+    EXPECT_EQ(pty.screen().find('\x07'), std::string::npos);
+    EXPECT_EQ(pty.screen().find("\xE2\x80\xAE"), std::string::npos);
+  }
+  RunResult toFile = run({"csv", "Whets.txt", "-o", "out.csv"});
+  EXPECT_NE(readFile(dir_ + "/out.csv").find(",\x1b]0;owned\x07 \xE2\x80\xAE" "Pro,"), std::string::npos);
 }
 
 // One cell of a flat OpenDocument spreadsheet: its value type ("float",

@@ -8,6 +8,19 @@
 
 #include "benchresults/record.h"
 
+namespace fixtures {
+
+// text with its first `from` replaced by `to` (a failure if there is none):
+// a fixture edited as a user or a fault would edit it.
+inline std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace fixtures
+
 namespace expect {
 
 struct Value {

@@ -2,20 +2,9 @@
 // Records as the three programs file them, written out from their record
 // layouts ("\n" for each line end; crlf() gives the bytes as filed).
 
-#include <gtest/gtest.h>
-
 #include <string>
 
 namespace fixtures {
-
-// text with its first `from` replaced by `to` (a failure if there is none):
-// a fixture edited as a user or a fault would edit it.
-inline std::string replaceOnce(std::string text, const std::string& from, const std::string& to) {
-  std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
 
 // whetcal, run under a clock that advances 0.5 s per reading, answers
 // typed at its nine questions.

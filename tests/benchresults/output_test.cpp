@@ -24,6 +24,7 @@
 #include "tests/support/text_compare.h"
 
 using benchresults::Record;
+using Json = nlohmann::json;
 
 namespace {
 
@@ -133,6 +134,85 @@ TEST(BenchresultsCsv, QuotesAnswersSoThatTheyReadBackUnchanged) {
   }
 }
 
+// Answers that a spreadsheet would run as formulas get a leading ', in the
+// answer columns only; --raw (OutputOptions::raw) keeps the bytes as filed.
+TEST(BenchresultsCsv, GuardsAnswersAgainstFormulas) {
+  struct Case {
+    std::string answer;
+    std::string guarded;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"=HYPERLINK(\"http://evil\",\"x\")", "\"'=HYPERLINK(\"\"http://evil\"\",\"\"x\"\")\"",
+       "\"=HYPERLINK(\"\"http://evil\"\",\"\"x\"\")\""},
+      {"+1", "'+1", "+1"},
+      {"-5", "'-5", "-5"},
+      {"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+      {"\tx", "'\tx", "\"\tx\""},
+      {"\rx", "\"'\rx\"", "\"\rx\""},
+      {"a=b", "a=b", "a=b"},
+      {std::string("N\0UL", 4), "NUL", "NUL"},  // never a NUL in the CSV
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+    r.cpu = c.answer;
+    for (bool raw : {false, true}) {
+      benchresults::OutputOptions options;
+      options.raw = raw;
+      std::string csv = benchresults::makeCsvFormatter(options)->render({r});
+      std::string row = csv.substr(csv.find("\r\n") + 2);
+      std::string cells = row.substr(row.find("100%\",") + 6);
+      EXPECT_EQ(cells.substr(0, cells.find(",200,")), raw ? c.raw : c.guarded);
+      // The program's own texts are filed as they are.
+      EXPECT_NE(row.find(",Watcom C/C++ 10.5 16 bit,-otexan -zp4 -om -fp5 -5r,"), std::string::npos);
+    }
+  }
+}
+
+// Hostile answers: on a terminal no output sends a control character, an
+// invalid byte or a bidirectional override; into a file CSV and JSON keep
+// the data (JSON escaped, CSV as filed).
+TEST(BenchresultsOutputs, SendNoControlCharacterToATerminal) {
+  Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+  r.pcModel = "\x1b]0;owned\x07 PC";
+  r.cpu = "\xE2\x80\xAE" "CPU\xC2\x9B" "2J";  // U+202E, then a C1 CSI
+  r.from = "bad \x81 byte\x7f";
+  using Make = std::function<std::unique_ptr<benchresults::Formatter>(const benchresults::OutputOptions&)>;
+  const std::pair<const char*, Make> formats[] = {
+      {"list", benchresults::makeListFormatter},
+      {"csv", benchresults::makeCsvFormatter},
+      {"json", benchresults::makeJsonFormatter},
+      {"compare", [](const benchresults::OutputOptions& o) {
+         return benchresults::makeCompareFormatter({benchresults::CompareFormat::Csv, "", o});
+       }},
+  };
+  for (const auto& [name, make] : formats) {
+    SCOPED_TRACE(name);
+    benchresults::OutputOptions terminal;
+    terminal.terminal = true;
+    std::string shown = make(terminal)->render({r});
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(shown[i]);
+      ASSERT_FALSE(c < 0x20 && c != '\n' && c != '\r') << "control byte " << int(c) << " at " << i;
+      ASSERT_NE(c, 0x7F);
+      ASSERT_NE(shown.substr(i, 3), "\xE2\x80\xAE");
+      ASSERT_NE(shown.substr(i, 2), "\xC2\x9B");
+      ASSERT_NE(c, 0x81);
+    }
+  }
+  std::string csv = benchresults::makeCsvFormatter()->render({r});
+  EXPECT_NE(csv.find("\x1b]0;owned\x07 PC,\xE2\x80\xAE" "CPU\xC2\x9B" "2J,"), std::string::npos);
+  std::string json = benchresults::makeJsonFormatter()->render({r});
+  Json record = Json::parse(json).at("records")[0];
+  EXPECT_EQ(record.at("pc_model"), r.pcModel);
+  EXPECT_EQ(record.at("cpu"), r.cpu);
+  benchresults::OutputOptions terminal;
+  terminal.terminal = true;
+  Json onTerminal = Json::parse(benchresults::makeJsonFormatter(terminal)->render({r})).at("records")[0];
+  EXPECT_EQ(onTerminal.at("cpu"), r.cpu);  // the same value, escaped
+}
+
 // A locale with a decimal comma, built for this test from the system's
 // locale sources; empty when that is not possible here.
 std::string commaLocale() {
@@ -181,8 +261,6 @@ TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
   EXPECT_STREQ(probe, "1,5");  // the locale did have a decimal comma
   EXPECT_NE(inC[0].find(",78.873,3.550,"), std::string::npos);
 }
-
-using Json = nlohmann::json;
 
 // A number field: the value, and the digits as filed beside it.
 void expectNumber(const Json& object, const std::string& key, const benchresults::Number& n) {
@@ -297,6 +375,14 @@ TEST(BenchresultsList, AlignsOneRowPerRecord) {
   EXPECT_SAME_TEXT(expected, benchresults::makeListFormatter()->render(records));
 }
 
+// A long file name is cut at its start: its end and the line number stay.
+TEST(BenchresultsList, KeepsTheEndOfALongFileName) {
+  std::vector<Record> records = parse("results/server-room-a/rack-4/machine-17/Whets.txt", fixtures::kWhetcal);
+  std::string list = benchresults::makeListFormatter()->render(records);
+  std::string row = list.substr(list.find('\n') + 1);
+  EXPECT_EQ(row.substr(0, row.find(' ')), "...-room-a/rack-4/machine-17/Whets.txt:1");
+}
+
 // Matches `pattern` at `p` of `text`: "*" stands for any characters, "{}"
 // for any characters that are captured; neither crosses a line end.
 bool matchHere(const std::string& text, std::size_t p, const std::string& pattern, std::size_t q,
@@ -369,6 +455,39 @@ TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
   asRead.sort = benchresults::SortKey::File;
   EXPECT_EQ(matches(benchresults::makeChartFormatter(asRead)->render(records), pattern2),
             (std::vector<std::string>{"45.678", "78.873"}));
+}
+
+// The tooltip of a row: one line per detail, each made safe on its own.
+TEST(BenchresultsChart, KeepsTheLineBreaksOfItsTooltips) {
+  Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
+  r.cpu = "P\x1b[2J";
+  std::string svg = benchresults::makeChartFormatter({})->render({r});
+  EXPECT_NE(svg.find("<title>Whets.txt:1 whetcal 3/2026\nPC model: Dell, &quot;Optiplex&quot; 100%\n"
+                     "CPU: P\xEF\xBF\xBD[2J\nClock MHz: 200\n78.873 MWIPS</title>"),
+            std::string::npos);
+}
+
+// With more records than --top, the fastest are drawn, in the chosen
+// order, and what is left out is said.
+TEST(BenchresultsChart, DrawsTheFastestRowsAndSaysHowManyAreLeftOut) {
+  std::vector<Record> records = parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcal +
+                                                       fixtures::kWhetcalNoQuestions);
+  records[2].mwips.value = 50;
+  records[2].mwips.text = "50.000";
+  std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
+  records.insert(records.end(), dhry.begin(), dhry.end());
+  benchresults::ChartOptions options;
+  options.top = 2;
+  options.sort = benchresults::SortKey::File;
+  auto chart = benchresults::makeChartFormatter(options);
+  std::string svg = chart->render(records);
+  EXPECT_EQ(matches(svg, "font-size=\"11\">{}</text>"),
+            (std::vector<std::string>{"78.873", "50.000", "15.78"}));
+  EXPECT_NE(svg.find(">the 2 fastest of each kind shown, 1 left out; 4 records from Whets.txt, Dhry.txt</text>"),
+            std::string::npos);
+  EXPECT_EQ(chart->notes(), (std::vector<std::string>{
+                                "the chart shows the 2 fastest records of each kind; 1 record is left "
+                                "out (--top sets how many are shown)"}));
 }
 
 TEST(BenchresultsChart, EscapesAnswersAndKeepsTheDocumentValid) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -209,33 +211,69 @@ TEST(BenchresultsParser, SurvivesBinaryJunk) {
   EXPECT_EQ(outcome.problems.size(), 2u);
 }
 
-// The stream source gives the same lines as the text source, also for
-// lines that span its read blocks and for overlong lines.
-TEST(BenchresultsLineSources, StreamAndTextGiveTheSameLines) {
-  std::string text = "first\r\n\n" + std::string(65530, 'a') + "\nspans the block boundary\n" +
-                     std::string(200000, 'b') + "\nlast without a line end";
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::rewind(file);
-  benchresults::StreamLineSource stream(file);
-  benchresults::TextLineSource whole(text);
-  std::string a, b;
-  bool longA = false, longB = false;
-  int count = 0;
-  for (;;) {
-    bool gotA = stream.next(a, longA);
-    bool gotB = whole.next(b, longB);
-    ASSERT_EQ(gotA, gotB);
-    if (!gotA) break;
-    ++count;
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(longA, longB);
-    EXPECT_LE(a.size(), benchresults::kMaxLineLength);
+// Every truncation of a record: it counts only when its last number is
+// whole (a Dhry.txt record cut 9 bytes short ends "142", not "14228.80").
+TEST(BenchresultsParser, CountsARecordCutShortOnlyWhenItsLastNumberIsWhole) {
+  struct Case {
+    const char* name;
+    const std::string& text;
+    const char* last;  // the record's last number
+  };
+  const Case cases[] = {{"whetcal", fixtures::kWhetcal, "10.349"},
+                        {"whetform", fixtures::kWhetform, "10.349"},
+                        {"dhry", fixtures::kDhry, "15.78"}};
+  for (const Case& c : cases) {
+    for (bool crLf : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (crLf ? " CR LF" : " LF"));
+      std::string full = crLf ? crlf(c.text) : c.text;
+      std::size_t whole = full.rfind(c.last) + std::strlen(c.last);
+      for (std::size_t cut = 0; cut < full.size(); ++cut) {
+        ParseOutcome outcome = parseText("f", full.substr(0, cut));
+        bool counted = outcome.records.size() == 1;
+        ASSERT_EQ(counted, cut >= whole) << "cut to " << cut << " bytes: " << problems(outcome);
+        if (counted)
+          EXPECT_EQ(outcome.records[0].raw, full.substr(0, std::min(cut, full.find('\n', whole) + 1)));
+        else if (cut > 0)
+          ASSERT_EQ(outcome.problems.size(), 1u) << "cut to " << cut << " bytes";
+      }
+    }
   }
-  EXPECT_EQ(count, 6);
-  EXPECT_FALSE(stream.failed());
-  std::fclose(file);
+  ParseOutcome cut = parseText("Dhry.txt", crlf(fixtures::kDhry).substr(0, crlf(fixtures::kDhry).size() - 7));
+  EXPECT_EQ(problems(cut),
+            "Dhry.txt:21: skipped the dhry record of line 1: the input ends in its \"VAX MIPS rating:\" "
+            "line, whose last number is cut short\n");
+}
+
+// A file read from a stream in blocks gives the same records and problems
+// as the same bytes in memory, wherever the block boundaries fall: inside
+// a record, in an overlong line, in a run of blank lines.
+TEST(BenchresultsParser, ReadsTheSameInBlocksAsInMemory) {
+  std::string text = replaceOnce(fixtures::kWhetcal, "Month run", std::string(70000, '\n') + "Month run") +
+                     fixtures::kDhry + "\r\n" +
+                     std::string(300000, 'b') + "\n" + crlf(fixtures::kWhetform) +
+                     fixtures::kWhetcal + "\n\n" + replaceOnce(fixtures::kDhry, "15.78\n\n", "15.78");
+  ParseOutcome whole = parseText("f", text);
+  EXPECT_EQ(whole.records.size(), 4u);
+  EXPECT_EQ(problems(whole),
+            "f:70004: skipped the whetcal record of line 1: more than 65536 bytes of blank lines "
+            "before its \"Month run\" line\n"
+            "f:70056: this line is not part of a results record: \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\"\n");
+  for (std::size_t block : {1u, 7u, 4096u, 1u << 20}) {
+    SCOPED_TRACE(block);
+    benchresults::TextSource source(text, block);
+    ParseOutcome streamed;
+    benchresults::parseResults("f", source, streamed);
+    EXPECT_EQ(problems(streamed), problems(whole));
+    ASSERT_EQ(streamed.records.size(), whole.records.size());
+    for (std::size_t k = 0; k < whole.records.size(); ++k) {
+      EXPECT_EQ(streamed.records[k].raw, whole.records[k].raw);
+      EXPECT_EQ(streamed.records[k].line, whole.records[k].line);
+      EXPECT_EQ(streamed.records[k].lastLine, whole.records[k].lastLine);
+    }
+  }
+  // A record's bytes end with the line end of its last line.
+  EXPECT_EQ(whole.records[0].raw, fixtures::kDhry.substr(0, fixtures::kDhry.size() - 1));
+  EXPECT_EQ(whole.records[1].raw, crlf(fixtures::kWhetform).substr(0, crlf(fixtures::kWhetform).size() - 2));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "benchresults/benchresults.h"
+#include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
 
 using namespace benchresults;

@@ -1,18 +1,24 @@
 // Fuzzes the results-file parser and every output format with any bytes:
-// nothing may crash, the stream and the text line sources must agree, and
-// the outputs must stay well formed (the JSON parses, the CSV has one row
-// of every column per record, the SVG holds no byte that XML forbids).
+// nothing may crash; reading in memory, from a stream and in small blocks
+// must agree; every record accepted must read back to the same fields from
+// its own bytes and from the JSON and CSV outputs; and the outputs must stay
+// well formed (the JSON parses, the CSV has one row of every column per
+// record, the SVG holds no byte that XML forbids).
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "benchresults/fields.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
+#include "benchresults/text.h"
 
 namespace {
 
@@ -45,6 +51,89 @@ bool csvShape(const std::string& csv, std::size_t rows, std::size_t columns) {
   return !quoted && row == rows && cells == 1;
 }
 
+// Cells of one CSV row by RFC 4180.
+std::vector<std::string> csvCells(std::string_view row) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    char c = row[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') cells.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cells.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+bool sameNumber(const benchresults::Number& a, const benchresults::Number& b) {
+  return a.present == b.present && a.text == b.text &&
+         (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
+}
+
+bool sameFields(const benchresults::Record& a, const benchresults::Record& b) {
+  bool same = a.program == b.program && a.month == b.month && a.year == b.year &&
+              a.line == b.line && a.lastLine == b.lastLine && a.raw == b.raw &&
+              a.checkOk == b.checkOk && a.checkValue == b.checkValue;
+  for (const auto& field : benchresults::kDetailFields) same = same && a.*field.member == b.*field.member;
+  for (auto n : {&benchresults::Record::mwips, &benchresults::Record::seconds,
+                 &benchresults::Record::microseconds, &benchresults::Record::dhrystonesPerSecond,
+                 &benchresults::Record::vaxMips})
+    same = same && sameNumber(a.*n, b.*n);
+  for (int k = 0; k < 8; ++k) {
+    const auto& x = a.modules[k];
+    const auto& y = b.modules[k];
+    same = same && x.label == y.label && x.ratedInMflops == y.ratedInMflops &&
+           sameNumber(x.result, y.result) && sameNumber(x.rate, y.rate) && sameNumber(x.seconds, y.seconds);
+  }
+  return same;
+}
+
+// What the outputs say of a record is the record: its own bytes parse to
+// the same fields, the JSON holds its texts and numbers, and the CSV row
+// (as filed, without the formula guard) its texts.
+void checkRendersBack(const benchresults::Record& r) {
+  benchresults::TextSource own(r.raw);
+  benchresults::ParseOutcome again;
+  benchresults::parseResults(r.file, own, again, r.line);
+  require(again.problems.empty() && again.records.size() == 1, "a record's own bytes do not parse");
+  require(sameFields(again.records[0], r), "a record's own bytes give other fields");
+
+  nlohmann::json j = benchresults::recordJson(r);
+  j = nlohmann::json::parse(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  for (const auto& field : benchresults::kDetailFields) {
+    std::string key = field.name;
+    if (field.member == &benchresults::Record::clockMhz) key += "_text";
+    const std::string& text = r.*field.member;
+    if (text.find('\0') == std::string::npos && benchresults::displayText(text, "").size() == text.size())
+      require(j.at(key) == text, "a JSON answer differs from the record");
+  }
+  const benchresults::Number& rating = r.rating();
+  const char* ratingKey = r.isWhetstone() ? "mwips" : "vax_mips";
+  require(j.at(std::string(ratingKey) + "_text") == (rating.present ? nlohmann::json(rating.text) : nlohmann::json()),
+          "the JSON rating text differs from the record");
+  if (rating.finite()) require(j.at(ratingKey) == rating.value, "the JSON rating differs from the record");
+
+  benchresults::OutputOptions raw;
+  raw.raw = true;
+  std::string csv = benchresults::makeCsvFormatter(raw)->render({r});
+  std::string row = csv.substr(csv.find("\r\n") + 2);
+  row.erase(row.size() - 2);
+  std::vector<std::string> cells = csvCells(row);
+  require(cells.size() == benchresults::csvHeadings().size(), "a CSV row lacks cells");
+  for (std::size_t k = 0; k < std::size(benchresults::kDetailFields); ++k) {
+    const std::string& text = r.*benchresults::kDetailFields[k].member;
+    if (text.find('\0') == std::string::npos) require(cells[5 + k] == text, "a CSV answer differs from the record");
+  }
+  if (r.isWhetstone()) require(cells[16] == (r.mwips.present ? r.mwips.text : ""), "the CSV MWIPS differs");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size ? size : 1, "rb");
   if (stream && size) {
     benchresults::ParseOutcome streamed;
-    benchresults::StreamLineSource source(stream);
+    benchresults::StreamSource source(stream);
     benchresults::parseResults("f", source, streamed);
     require(!source.failed(), "the stream source failed on memory");
     require(streamed.records.size() == outcome.records.size(), "sources give different records");
@@ -62,9 +151,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (stream) std::fclose(stream);
 
+  benchresults::TextSource blocks(text, 7);
+  benchresults::ParseOutcome blocked;
+  benchresults::parseResults("f", blocks, blocked);
+  require(blocked.records.size() == outcome.records.size() &&
+              blocked.problems.size() == outcome.problems.size(),
+          "reading in blocks gives other records or problems");
+  for (std::size_t k = 0; k < outcome.records.size(); ++k)
+    require(sameFields(blocked.records[k], outcome.records[k]), "reading in blocks gives other fields");
+  for (std::size_t k = 0; k < outcome.problems.size(); ++k)
+    require(blocked.problems[k].line == outcome.problems[k].line &&
+                blocked.problems[k].message == outcome.problems[k].message,
+            "reading in blocks gives other problems");
+
   for (const auto& r : outcome.records) {
     require(r.month >= 1 && r.month <= 12, "month out of range");
     require(r.line >= 1, "record without a line");
+    checkRendersBack(r);
   }
   for (const auto& p : outcome.problems) require(p.line >= 1 && !p.message.empty(), "bad problem");
 
