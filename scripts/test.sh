@@ -30,6 +30,6 @@ cmake --build "$top/build-sanitize" -j "$jobs"
 
 echo "== fuzz targets"
 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_SECONDS=20
 cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_targets
 (cd "$top/build-fuzz" && ctest --output-on-failure -j "$jobs")

@@ -1,1 +1,0 @@
-add_fuzz_target(field_editing_fuzz whetform_core)

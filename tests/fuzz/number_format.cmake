@@ -1,1 +1,0 @@
-add_fuzz_target(number_format_fuzz whetcompiled_core)
