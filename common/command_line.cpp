@@ -9,10 +9,26 @@
 
 namespace {
 
-bool isHelp(std::string_view word) { return word == "-h" || word == "--help" || word == "/?"; }
+enum class Meaning { kNoQuestions, kDetect, kHelp, kVersion };
 
-bool isNoQuestions(const CommandLineSpec& spec, std::string_view word) {
-  return spec.noQuestions && (word == "-n" || word == "--no-questions");
+struct Option {
+  const char* word;
+  Meaning meaning;
+};
+
+// The option words spec accepts: the one list that the parser reads and
+// acceptedOptions() shows.
+std::vector<Option> optionsOf(const CommandLineSpec& spec) {
+  std::vector<Option> options;
+  if (spec.noQuestions)
+    options.insert(options.end(),
+                   {{"-n", Meaning::kNoQuestions}, {"--no-questions", Meaning::kNoQuestions}});
+  if (spec.detect) options.push_back({"--detect", Meaning::kDetect});
+  options.insert(options.end(), {{"-h", Meaning::kHelp},
+                                 {"--help", Meaning::kHelp},
+                                 {"/?", Meaning::kHelp},
+                                 {"--version", Meaning::kVersion}});
+  return options;
 }
 
 // An argument is shown back to the user: bytes that could act on the
@@ -41,23 +57,29 @@ int answerOnStdout(const CommandLineSpec& spec, const std::string& text) {
 }  // namespace
 
 CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* const* argv) {
+  const std::vector<Option> options = optionsOf(spec);
   CommandLine line;
   bool help = false, version = false, optionsEnded = false, firstOperand = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    const bool option = !optionsEnded && !word.empty() && word[0] == '-';
-    if (option && word == "--") {
+    if (!optionsEnded && word == "--") {
       optionsEnded = true;
-    } else if (!optionsEnded && isHelp(word)) {
-      help = true;
-    } else if (option && word == "--version") {
-      version = true;
-    } else if (option && isNoQuestions(spec, word)) {
-      line.askQuestions = false;
-    } else if (option && spec.detect && word == "--detect") {
-      line.detect = true;
-      line.askQuestions = false;
-    } else if (option) {
+      continue;
+    }
+    const Option* known = nullptr;
+    for (const Option& o : options)
+      if (!optionsEnded && word == o.word) known = &o;
+    if (known) {
+      switch (known->meaning) {
+        case Meaning::kNoQuestions: line.askQuestions = false; break;
+        case Meaning::kDetect:
+          line.detect = true;
+          line.askQuestions = false;
+          break;
+        case Meaning::kHelp: help = true; break;
+        case Meaning::kVersion: version = true; break;
+      }
+    } else if (!optionsEnded && !word.empty() && word[0] == '-') {
       if (line.badArgument.empty()) line.badArgument = std::string(word);
     } else {
       // Only the first operand's first character counts, as it always has.
@@ -79,11 +101,9 @@ CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* 
 }
 
 std::vector<std::string> acceptedOptions(const CommandLineSpec& spec) {
-  std::vector<std::string> options;
-  if (spec.noQuestions) options.insert(options.end(), {"-n", "--no-questions"});
-  if (spec.detect) options.push_back("--detect");
-  options.insert(options.end(), {"-h", "--help", "/?", "--version"});
-  return options;
+  std::vector<std::string> words;
+  for (const Option& o : optionsOf(spec)) words.push_back(o.word);
+  return words;
 }
 
 std::string usageText(const CommandLineSpec& spec) {
