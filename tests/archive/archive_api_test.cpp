@@ -5,7 +5,14 @@
 
 #include "tests/archive/archive_fixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "archive/commands.h"
 #include "archive/server.h"
@@ -192,6 +199,59 @@ TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {
   EXPECT_EQ(status, 413);
   EXPECT_EQ(store_->count(), 1);
   // Reading needs no token.
+  EXPECT_EQ(get("/api/records").first, 200);
+}
+
+TEST_P(ArchiveApi, SlowClientsAndOversizedHeadersAreCutOff) {
+  if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the limits are the server's, the same for every store";
+  archive::ServerOptions options;
+  options.idleSeconds = 1;
+  options.bodySeconds = 2;
+  serve(options);
+  // What the server answers (or "" when it closes without an answer) to
+  // a request sent in pieces, and how long that took.
+  auto answerTo = [&](const std::vector<std::string>& pieces, int pauseMs) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto start = std::chrono::steady_clock::now();
+    for (const std::string& piece : pieces) {
+      if (send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+    std::string answer;
+    char buffer[4096];
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, std::size_t(n));
+    close(fd);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return std::make_pair(answer.substr(0, answer.find("\r\n")), seconds);
+  };
+  // The three at once, so that the test waits for the slowest only: a
+  // request line and then nothing (dropped after the idle time); a body
+  // that trickles in (refused once it is late, or dropped as idle); a
+  // header line of 10 KiB (refused, never served).
+  std::string head = "POST /api/records HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
+  auto silent = std::async(std::launch::async, answerTo, std::vector<std::string>{"GET / HTTP/1.1\r\n"}, 0);
+  auto slow = std::async(std::launch::async, answerTo,
+                         std::vector<std::string>{head, "--", "--", "--", "--", "--"}, 500);
+  auto big = std::async(std::launch::async, answerTo,
+                        std::vector<std::string>{"GET / HTTP/1.1\r\nX-Big: " + std::string(10240, 'a') + "\r\n\r\n"}, 0);
+  auto [silentAnswer, silentSeconds] = silent.get();
+  EXPECT_EQ(silentAnswer.find("200"), std::string::npos) << silentAnswer;
+  EXPECT_LT(silentSeconds, 5);
+  auto [slowAnswer, slowSeconds] = slow.get();
+  EXPECT_TRUE(slowAnswer.empty() || slowAnswer.find(" 408 ") != std::string::npos) << slowAnswer;
+  EXPECT_LT(slowSeconds, 10);
+  auto [bigAnswer, bigSeconds] = big.get();
+  EXPECT_EQ(bigAnswer.find("200"), std::string::npos) << bigAnswer;
+  EXPECT_LT(bigSeconds, 5);
+  EXPECT_EQ(store_->count(), 0);
+  // The server still serves.
   EXPECT_EQ(get("/api/records").first, 200);
 }
 

@@ -58,7 +58,10 @@ TEST_P(ArchiveReliability, SixtyFourConcurrentUploadsAreEachStoredOnce) {
 }
 
 TEST_P(ArchiveReliability, TheSameFileUploadedTwiceAtOnceIsStoredOnce) {
+  // Two servers with a store each, as two machines sharing one database.
   serve();
+  std::unique_ptr<archive::Store> otherStore = archive::openStore(db_->location());
+  RunningServer other(*otherStore);
   for (int round = 0; round < 8; ++round) {
     std::string body = uploadNumber(round);
     std::mutex m;
@@ -72,7 +75,12 @@ TEST_P(ArchiveReliability, TheSameFileUploadedTwiceAtOnceIsStoredOnce) {
         cv.notify_all();
         cv.wait(lock, [&] { return ready == 2; });
       }
-      answers[k] = upload(body);
+      if (k == 0) {
+        answers[k] = upload(body);
+      } else {
+        auto r = other.client()->Post("/api/records", body, "text/plain");
+        answers[k] = {r ? r->status : 0, r ? Json::parse(r->body, nullptr, false) : Json()};
+      }
     };
     std::thread a(send, 0), b(send, 1);
     a.join();
