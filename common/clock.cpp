@@ -2,6 +2,8 @@
 
 #include "platform/clock.h"
 
+namespace common {
+
 namespace {
 constexpr std::uint32_t kTicksPerDay = 8640000;
 // The tick length is a single constant (0.01 rounded to single); the
@@ -32,3 +34,5 @@ void startClock() { startTicks = readTicks(); }
 std::uint32_t clockTicks() { return ticksSince(startTicks, readTicks()); }
 
 double clockSeconds() { return static_cast<double>(clockTicks()) * static_cast<double>(kTickLength); }
+
+}  // namespace common

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace common {
+
 // Takes the start reading. Call it first thing in main, before anything
 // else runs.
 void startClock();
@@ -19,3 +21,5 @@ std::uint32_t ticksOfDay(int hours, int minutes, int seconds, int hundredths);
 
 // Elapsed hundredths from start to now, adding one day if midnight passed.
 std::uint32_t ticksSince(std::uint32_t start, std::uint32_t now);
+
+}  // namespace common

@@ -4,7 +4,7 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 
-namespace clockcheck {
+namespace common {
 
 bool clockStalled(double clockSeconds, double processorSeconds, double allowance) {
   return clockSeconds >= 0.0 && processorSeconds > clockSeconds + allowance;
@@ -36,4 +36,4 @@ void TimedWork::end() {
     platform::errorWrite("Warning: the ratings include a change of the clock's UTC offset\n");
 }
 
-}  // namespace clockcheck
+}  // namespace common

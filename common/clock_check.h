@@ -4,7 +4,7 @@
 // that the run took far longer than the clock says), and a run whose clock
 // went on while the program was stopped, or changed its UTC offset.
 
-namespace clockcheck {
+namespace common {
 
 // The exit status of a run whose clock did not advance.
 constexpr int kStalledClockStatus = 3;
@@ -45,4 +45,4 @@ class TimedWork {
   unsigned suspensionsBefore_ = 0;
 };
 
-}  // namespace clockcheck
+}  // namespace common

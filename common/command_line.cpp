@@ -7,6 +7,8 @@
 
 #include "common/build_info.h"
 
+namespace common {
+
 namespace {
 
 enum class Meaning { kNoQuestions, kDetect, kHelp, kVersion };
@@ -148,3 +150,5 @@ int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line) {
 }
 
 const char* suiteVersion() { return BENCH_SUITE_VERSION; }
+
+}  // namespace common

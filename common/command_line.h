@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace common {
+
 struct CommandLineSpec {
   const char* program;  // the name in messages: "whetcal"
   // -n, --no-questions and a first argument starting with N or n.
@@ -53,3 +55,5 @@ int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line);
 
 // The suite's version ("1.0"), from the build.
 const char* suiteVersion();
+
+}  // namespace common

@@ -6,6 +6,8 @@
 #include "platform/input.h"
 #include "platform/machine.h"
 
+namespace common {
+
 std::array<std::string, 6> detectedMachineAnswers() {
   const platform::MachineDetails machine = platform::detectMachine();
   return {machine.model,           machine.cpu, machine.clockMhz, machine.cache,
@@ -68,3 +70,5 @@ void readRunDate(RunDetails& details) {
   details.month = static_cast<std::uint8_t>(date.month);
   details.year = static_cast<std::uint16_t>(date.year);
 }
+
+}  // namespace common

@@ -9,6 +9,8 @@
 
 #include "platform/input.h"
 
+namespace common {
+
 // An answer holds at most this many characters; the rest of a longer line
 // is discarded.
 constexpr std::size_t kMaxAnswerLength = 79;
@@ -53,3 +55,5 @@ void readAnswer(std::string& field, platform::LineReader& reader);
 
 // Fills month and year from the calendar.
 void readRunDate(RunDetails& details);
+
+}  // namespace common

@@ -3,6 +3,8 @@
 #include "platform/console.h"
 #include "platform/input.h"
 
+namespace common {
+
 bool openResultsFile(platform::ResultsFile& file, const char* fileName,
                      platform::ResultsAccess access) {
   if (file.open(fileName, access)) return true;
@@ -71,3 +73,5 @@ bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
   platform::errorWrite(message.c_str());
   return appended.saved;
 }
+
+}  // namespace common

@@ -7,6 +7,8 @@
 #include "common/questionnaire.h"
 #include "platform/results_file.h"
 
+namespace common {
+
 // Opens fileName with the program's access. If it cannot be opened, says
 // on stderr why and returns false: the program tells the rest in its own
 // console texts and ends with status 1 before measuring anything.
@@ -35,3 +37,5 @@ void printClosingNotice(const char* shownFileName, bool askDetails);
 // result must never pass in silence.
 bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
                        const char* fileName);
+
+}  // namespace common

@@ -28,7 +28,7 @@ double UserTime = 0;
 bool clockAdvances = true;
 
 // Seconds since program start: the tick count times the double 0.01.
-double secondsNow() { return static_cast<double>(clockTicks()) * 0.01; }
+double secondsNow() { return static_cast<double>(common::clockTicks()) * 0.01; }
 
 void runPasses() {
   do {
@@ -45,8 +45,7 @@ void runPasses() {
     printPassLine(NumberOfRuns, UserTime);
     if (UserTime > 5.0) {
       PassesLeft = 0;
-    } else if (clockcheck::clockStalled(UserTime, processorUsed,
-                                        clockcheck::kHundredthsClockAllowance)) {
+    } else if (common::clockStalled(UserTime, processorUsed, common::kHundredthsClockAllowance)) {
       // Passes ten times as long each would go on for minutes, and the
       // ratings would divide by a time of 0.
       clockAdvances = false;
@@ -64,30 +63,30 @@ void runPasses() {
 int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before the clock
   // starts or a file is touched.
-  const CommandLine commandLine = parseCommandLine(kCommandLine, argc, argv);
-  if (commandLine.action != CommandAction::kRun)
-    return answerCommandLine(kCommandLine, commandLine);
+  const common::CommandLine commandLine = common::parseCommandLine(kCommandLine, argc, argv);
+  if (commandLine.action != common::CommandAction::kRun)
+    return common::answerCommandLine(kCommandLine, commandLine);
 
-  startClock();
+  common::startClock();
   const bool askDetails = commandLine.askQuestions;
-  RunDetails details;
+  common::RunDetails details;
 
   // Opened before the first pass, so that a run that cannot file its
   // results is not measured at all.
   // Mode "a+": read and append access.
   platform::ResultsFile results;
-  if (!openResultsFile(results, kResultsFileName, platform::ResultsAccess::ReadAppend)) {
-    reportUnopenedResultsFile("Can not open Dhry.txt\n\n");
+  if (!common::openResultsFile(results, kResultsFileName, platform::ResultsAccess::ReadAppend)) {
+    common::reportUnopenedResultsFile("Can not open Dhry.txt\n\n");
     return 1;
   }
 
   DhryInit(context);
   printTitle(askDetails);
-  clockcheck::TimedWork timedWork;
+  common::TimedWork timedWork;
   timedWork.begin();
   runPasses();
   timedWork.end();
-  if (!clockAdvances) clockcheck::reportStalledClock();
+  if (!clockAdvances) common::reportStalledClock();
 
   const std::int32_t CheckValue = Array2Glob[8][7];
   const bool passed = checkPassed(CheckValue, NumberOfRuns);
@@ -95,13 +94,13 @@ int main(int argc, char** argv) {
   const Ratings ratings = clockAdvances ? computeRatings(NumberOfRuns, UserTime) : Ratings{};
   printRatings(ratings);
 
-  readRunDate(details);
-  if (askDetails) askRunDetails(details, kResultsFileShownName);
-  if (commandLine.detect) fillDetectedDetails(details);
+  common::readRunDate(details);
+  if (askDetails) common::askRunDetails(details, kResultsFileShownName);
+  if (commandLine.detect) common::fillDetectedDetails(details);
   const bool saved =
-      fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
-                        kResultsFileName);
-  printClosingNotice(kResultsFileShownName, askDetails);
+      common::fileResultsRecord(results, composeResultsRecord(details, CheckValue, passed, ratings),
+                                kResultsFileName);
+  common::printClosingNotice(kResultsFileShownName, askDetails);
   if (!saved) return 1;
-  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
+  return clockAdvances ? 0 : common::kStalledClockStatus;
 }

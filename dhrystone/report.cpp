@@ -47,12 +47,12 @@ void printRatings(const Ratings& r) {
   consoleWrite("\n");
 }
 
-std::string composeResultsRecord(const RunDetails& d, std::int32_t CheckValue, bool passed,
+std::string composeResultsRecord(const common::RunDetails& d, std::int32_t CheckValue, bool passed,
                                  const Ratings& r) {
   std::string s;
   s += "-------------------- -----------------------------------\n";
   s += "Dhrystone Benchmark  Version 1.1 (Language: C or C++)\n\n";
-  s += composeDetailLines(d, 21, kBuildCompilerText, kBuildOptionsText, "E-Mail address");
+  s += common::composeDetailLines(d, 21, kBuildCompilerText, kBuildOptionsText, "E-Mail address");
   s += "\n";
   s += "Array2Glob8/7: ";
   s += passed ? "O.K.  " : "WRONG ";

@@ -28,7 +28,7 @@ void printCheck(std::int32_t CheckValue, bool passed);
 void printRatings(const Ratings& ratings);
 
 // The 19-line record for this run, in memory ("\n" line ends).
-std::string composeResultsRecord(const RunDetails& details, std::int32_t CheckValue, bool passed,
-                                 const Ratings& ratings);
+std::string composeResultsRecord(const common::RunDetails& details, std::int32_t CheckValue,
+                                 bool passed, const Ratings& ratings);
 
 }  // namespace dhrystone

@@ -5,7 +5,7 @@
 
 namespace dhrystone {
 
-inline constexpr CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineSpec kCommandLine{
     "dhry",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/true,

@@ -46,8 +46,8 @@ Calibration calibrate() {
     --stepsLeft;
     if (double(c.timeUsed) > 2.0) {
       stepsLeft = 0;
-    } else if (clockcheck::calibrationRunStalled(c.timeUsed, whetcal::moduleResults[1].seconds,
-                                                 processorUsed)) {
+    } else if (common::calibrationRunStalled(c.timeUsed, whetcal::moduleResults[1].seconds,
+                                             processorUsed)) {
       c.clockAdvances = false;
       stepsLeft = 0;
     } else {
@@ -62,25 +62,27 @@ Calibration calibrate() {
 int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before the clock
   // starts or a file is touched.
-  const CommandLine commandLine = parseCommandLine(whetcal::kCommandLine, argc, argv);
-  if (commandLine.action != CommandAction::kRun)
-    return answerCommandLine(whetcal::kCommandLine, commandLine);
+  const common::CommandLine commandLine =
+      common::parseCommandLine(whetcal::kCommandLine, argc, argv);
+  if (commandLine.action != common::CommandAction::kRun)
+    return common::answerCommandLine(whetcal::kCommandLine, commandLine);
 
-  startClock();
-  RunDetails details;
+  common::startClock();
+  common::RunDetails details;
   consolePrintf("\n %s Precision C/C++ Whetstone Benchmark\n\n", whetcal::kPrecision);
   const bool askDetails = commandLine.askQuestions;
   consoleWrite(askDetails ? "With run time input data\n\n" : "No run time input data\n\n");
 
   // Read and append access, as the record file has always been opened.
   platform::ResultsFile results;
-  if (!openResultsFile(results, whetcal::kResultsFileName, platform::ResultsAccess::ReadAppend)) {
+  if (!common::openResultsFile(results, whetcal::kResultsFileName,
+                               platform::ResultsAccess::ReadAppend)) {
     // Nothing was measured: a failure, not a completed run.
-    reportUnopenedResultsFile("Cannot open results file \n\n");
+    common::reportUnopenedResultsFile("Cannot open results file \n\n");
     return 1;
   }
 
-  clockcheck::TimedWork timedWork;
+  common::TimedWork timedWork;
   timedWork.begin();
   const Calibration calibration = calibrate();
   // A clock that does not advance would make the timed run endless: it
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
     passes = whetcal::timedRunPasses(passes, targetDuration, calibration.timeUsed);
   else
     passes = 0;
-  if (!calibration.clockAdvances) clockcheck::reportStalledClock();
+  if (!calibration.clockAdvances) common::reportStalledClock();
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
@@ -100,13 +102,14 @@ int main(int argc, char** argv) {
   const float mwips = whetcal::mwipsRating(passes, loopScale, timedRun.timeUsed);
   whetcal::printRating(mwips, timedRun);
 
-  if (askDetails) askRunDetails(details, whetcal::kResultsFileShownName);
-  if (commandLine.detect) fillDetectedDetails(details);
-  readRunDate(details);
+  if (askDetails) common::askRunDetails(details, whetcal::kResultsFileShownName);
+  if (commandLine.detect) common::fillDetectedDetails(details);
+  common::readRunDate(details);
   const bool saved =
-      fileResultsRecord(results, whetcal::composeResultsRecord(details, mwips, timedRun.timeUsed),
-                        whetcal::kResultsFileName);
-  printClosingNotice(whetcal::kResultsFileShownName, askDetails);
+      common::fileResultsRecord(results,
+                                whetcal::composeResultsRecord(details, mwips, timedRun.timeUsed),
+                                whetcal::kResultsFileName);
+  common::printClosingNotice(whetcal::kResultsFileShownName, askDetails);
   if (!saved) return 1;
-  return calibration.clockAdvances ? 0 : clockcheck::kStalledClockStatus;
+  return calibration.clockAdvances ? 0 : common::kStalledClockStatus;
 }

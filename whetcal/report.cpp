@@ -23,12 +23,12 @@ void printRating(float mwips, const RunTotals& timedRun) {
   if (timedRun.checkSum == 0) consoleWrite("Wrong answer  ");
 }
 
-std::string composeResultsRecord(const RunDetails& d, float mwips, float timeUsed) {
+std::string composeResultsRecord(const common::RunDetails& d, float mwips, float timeUsed) {
   std::string r;
   r += "----------------- ----------------------------- --------- --------- --------- --------- "
        "--------- --------- --------- --------- ---------\n";
   r += format("Whetstone %s  Precision Benchmark in C/C++\n\n", kPrecision);
-  r += composeDetailLines(d, 18, kCompiler, kOptions, "E-mail address") + "\n";
+  r += common::composeDetailLines(d, 18, kCompiler, kOptions, "E-mail address") + "\n";
   r += "Loop content                   Result              MFLOPS      MOPS   Seconds\n\n";
   for (int i = 1; i <= 8; ++i) {
     const ModuleResult& m = moduleResults[i];

@@ -24,6 +24,6 @@ void printReportHeading();
 void printRating(float mwips, const RunTotals& timedRun);
 
 // The 26-line record for this run, in memory ("\n" line ends).
-std::string composeResultsRecord(const RunDetails& details, float mwips, float timeUsed);
+std::string composeResultsRecord(const common::RunDetails& details, float mwips, float timeUsed);
 
 }  // namespace whetcal

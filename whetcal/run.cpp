@@ -47,9 +47,9 @@ RunTotals runModules(std::int32_t passes, std::int32_t loopScale, std::int16_t c
     const whetstone::ModuleDefinition& d = whetstone::kModuleDefinitions[module - 1];
     const std::int32_t count = d.countPerScale * loopScale;
     setBeforePasses(module, v);
-    const float start = float(clockSeconds());
+    const float start = float(common::clockSeconds());
     kLoops[module - 1](v, passes, count);
-    const double now = clockSeconds();
+    const double now = common::clockSeconds();
     // N1 runs its statements ten times per counted iteration.
     const float seconds = module == 1 ? float((now - start) / 10) : float(now - start);
     const float check = finish(module, v, T0);

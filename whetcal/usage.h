@@ -5,7 +5,7 @@
 
 namespace whetcal {
 
-inline constexpr CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineSpec kCommandLine{
     "whetcal",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/true,

@@ -18,7 +18,7 @@ float totalSeconds(const float (&TIMES)[8]) {
 
 CalibrationVerdict judgeCalibrationCall(float TIME1, double processorSeconds) {
   if (TIME1 > 1.0f) return CalibrationVerdict::kFound;
-  if (clockcheck::clockStalled(TIME1, processorSeconds, clockcheck::kHundredthsClockAllowance))
+  if (common::clockStalled(TIME1, processorSeconds, common::kHundredthsClockAllowance))
     return CalibrationVerdict::kClockStopped;
   return CalibrationVerdict::kTryNext;
 }

@@ -23,7 +23,7 @@ enum class CalibrationVerdict {
   kTryNext,       // TIME1 <= 1.0: try the next multiplier
   kFound,         // TIME1 > 1.0 (strictly): this N calibrates the final run
   kClockStopped,  // the call used more processor time than the clock can
-                  // have missed (clockcheck::clockStalled)
+                  // have missed (common::clockStalled)
 };
 
 // Judges one calibration call from its clock total and the processor time

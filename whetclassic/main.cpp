@@ -48,7 +48,7 @@ void onCtrlBreak(int) {
   std::int64_t N = 1;
   float TIME1 = 0.0f;
   CalibrationVerdict verdict = CalibrationVerdict::kTryNext;
-  clockcheck::TimedWork timedWork;
+  common::TimedWork timedWork;
   timedWork.begin();
   for (int I = 1; I <= kCalibrationSteps && verdict == CalibrationVerdict::kTryNext; ++I) {
     N = calibrationMultiplier(I);
@@ -63,7 +63,7 @@ void onCtrlBreak(int) {
   // the final call runs no module loop and the rating is 0 (the fallback
   // multiplier 180 / 0.01 x N would never end).
   const bool calibrated = verdict == CalibrationVerdict::kFound;
-  if (!calibrated) clockcheck::reportStalledClock();
+  if (!calibrated) common::reportStalledClock();
   std::int64_t NLOOP = 0;
   if (calibrated)
     NLOOP = finalMultiplier(TIME1, N);
@@ -79,15 +79,16 @@ void onCtrlBreak(int) {
   const float SPEED = calibrated ? overallSpeed(TIME1, TIME2, NLOOP, N, NREP) : 0.0f;
   writeSpeed(SPEED);
   writeEnd();
-  std::exit(calibrated ? 0 : clockcheck::kStalledClockStatus);
+  std::exit(calibrated ? 0 : common::kStalledClockStatus);
 }
 
 }  // namespace whetclassic
 
 int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before anything else.
-  const CommandLine commandLine = parseCommandLine(whetclassic::kCommandLine, argc, argv);
-  if (commandLine.action != CommandAction::kRun)
-    return answerCommandLine(whetclassic::kCommandLine, commandLine);
+  const common::CommandLine commandLine =
+      common::parseCommandLine(whetclassic::kCommandLine, argc, argv);
+  if (commandLine.action != common::CommandAction::kRun)
+    return common::answerCommandLine(whetclassic::kCommandLine, commandLine);
   whetclassic::MAIN();
 }

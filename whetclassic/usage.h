@@ -5,7 +5,7 @@
 
 namespace whetclassic {
 
-inline constexpr CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineSpec kCommandLine{
     "whetclassic",
     /*noQuestions=*/false,
     /*firstArgumentSwitch=*/false,

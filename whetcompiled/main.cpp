@@ -10,9 +10,10 @@
 
 int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before anything else.
-  const CommandLine commandLine = parseCommandLine(whetcompiled::kCommandLine, argc, argv);
-  if (commandLine.action != CommandAction::kRun)
-    return answerCommandLine(whetcompiled::kCommandLine, commandLine);
+  const common::CommandLine commandLine =
+      common::parseCommandLine(whetcompiled::kCommandLine, argc, argv);
+  if (commandLine.action != common::CommandAction::kRun)
+    return common::answerCommandLine(whetcompiled::kCommandLine, commandLine);
   whetcompiled::screen.setTerminal(platform::stdoutIsTerminal());
   whetcompiled::setRuntimeErrorHandler(whetcompiled::stopWithRuntimeError);
   return whetcompiled::runProgram();

@@ -42,7 +42,7 @@ enum class Kind { Mflops, Mops };
 double calibrationClock = 0;
 double calibrationProcessorStart = -1;  // negative: no calibration under way
 bool clockStopped = false;
-constexpr double kClockAllowance = 2 * clockcheck::kWholeSecondsClockAllowance;
+constexpr double kClockAllowance = 2 * common::kWholeSecondsClockAllowance;
 
 struct ReportLine {
   const char* label;  // 31 characters as printed
@@ -98,9 +98,9 @@ void reportLine(int k, const Double& count, Single check) {
     // Between two timed intervals: has the calibration used more processor
     // time than the clock can have missed?
     if (calibrationProcessorStart >= 0)
-      clockStopped = clockcheck::clockStalled(
-          calibrationClock + TIME.toHostDouble(),
-          platform::processorSeconds() - calibrationProcessorStart, kClockAllowance);
+      clockStopped = common::clockStalled(calibrationClock + TIME.toHostDouble(),
+                                          platform::processorSeconds() - calibrationProcessorStart,
+                                          kClockAllowance);
     return;
   }
   R = (count * line.ops).toSingle();
@@ -354,7 +354,7 @@ int runProgram() {
 
   // Calibration: whole runs of the modules until a total outside the
   // table; L2 keeps the multiplier of the last run.
-  clockcheck::TimedWork timedWork;
+  common::TimedWork timedWork;
   timedWork.begin();
   calibrationProcessorStart = platform::processorSeconds();
   for (;;) {
@@ -379,7 +379,7 @@ int runProgram() {
   const bool clockAdvances = !clockStopped;
   calibrationProcessorStart = -1;
   clockStopped = false;
-  if (!clockAdvances) clockcheck::reportStalledClock();
+  if (!clockAdvances) common::reportStalledClock();
   LOOP = clockAdvances ? finalLoop(L2, TT) : Double::fromInteger(0);
 
   screen.clear();
@@ -413,7 +413,7 @@ int runProgram() {
   screen.text(kStopLocation);
   screen.lineEnd();
   screen.lineEnd();
-  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
+  return clockAdvances ? 0 : common::kStalledClockStatus;
 }
 
 }  // namespace whetcompiled

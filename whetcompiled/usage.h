@@ -5,7 +5,7 @@
 
 namespace whetcompiled {
 
-inline constexpr CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineSpec kCommandLine{
     "whetcompiled",
     /*noQuestions=*/false,
     /*firstArgumentSwitch=*/false,

@@ -64,7 +64,7 @@ Answers askDetails() {
 
 Answers detectedAnswers() {
   Answers answers;
-  const auto machine = detectedMachineAnswers();
+  const auto machine = common::detectedMachineAnswers();
   for (std::size_t q = 0; q < answers.size(); ++q)
     answers[q] = editText(q < machine.size() ? machine[q] : "", kAnswerLength);
   return answers;
@@ -120,8 +120,8 @@ bool fillFormAndFile(platform::ResultsFile& file, AnswerSource source) {
     case AnswerSource::kDetect: answers = detectedAnswers(); break;
   }
 
-  if (!fileResultsRecord(file, composeResultsRecord(answers, date.month, date.year),
-                         kResultsFileName))
+  if (!common::fileResultsRecord(file, composeResultsRecord(answers, date.month, date.year),
+                                 kResultsFileName))
     return false;
   console.write({"", " Results are in file Whets.txt", ""});
   return true;

@@ -23,9 +23,9 @@ using namespace whetform;
 
 int main(int argc, char** argv) {
   // --help, --version and usage errors are answered before anything else.
-  const CommandLine commandLine = parseCommandLine(kCommandLine, argc, argv);
-  if (commandLine.action != CommandAction::kRun)
-    return answerCommandLine(kCommandLine, commandLine);
+  const common::CommandLine commandLine = common::parseCommandLine(kCommandLine, argc, argv);
+  if (commandLine.action != common::CommandAction::kRun)
+    return common::answerCommandLine(kCommandLine, commandLine);
   const AnswerSource answers = commandLine.detect         ? AnswerSource::kDetect
                                : commandLine.askQuestions ? AnswerSource::kAsk
                                                           : AnswerSource::kBlank;
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   // Opened for appending only (created when missing): a file the user may
   // append to but not read takes the record.
   platform::ResultsFile results;
-  if (!openResultsFile(results, kResultsFileName, platform::ResultsAccess::AppendOnly)) {
+  if (!common::openResultsFile(results, kResultsFileName, platform::ResultsAccess::AppendOnly)) {
     console.write({"", " Cannot open results file", ""});
     // Nothing was measured: a failure, not a completed run.
     console.stop();
@@ -45,13 +45,13 @@ int main(int argc, char** argv) {
   float calibrationStep = 1.0f;
   timeUsed = 0.0f;
   printCalibrationTitle();
-  clockcheck::TimedWork timedWork;
+  common::TimedWork timedWork;
   timedWork.begin();
   const bool clockAdvances = calibrate(passes, calibrationStep);
   // A clock that does not advance would make the timed run endless: it
   // runs no pass, and every rating is 0.
   passes = clockAdvances ? finalPassCount(passes, kDuration, timeUsed) : 0;
-  if (!clockAdvances) clockcheck::reportStalledClock();
+  if (!clockAdvances) common::reportStalledClock();
 
   calibrationStep = 0.0f;
   printReportHead(passes);
@@ -64,5 +64,5 @@ int main(int argc, char** argv) {
   const bool saved = fillFormAndFile(results, answers);
   console.stop();
   if (!saved) return 1;
-  return clockAdvances ? 0 : clockcheck::kStalledClockStatus;
+  return clockAdvances ? 0 : common::kStalledClockStatus;
 }

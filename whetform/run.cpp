@@ -157,7 +157,7 @@ bool calibrate(std::int32_t& passes, float& calibrationStep) {
       const double processorUsed = platform::processorSeconds() - processorBefore;
       console.write({editF(timeUsed, 11, 2) + " Seconds" + editI(passes, 6) + " Passes (x 100)"});
       if (timeUsed < 2.0f &&
-          clockcheck::calibrationRunStalled(timeUsed, moduleResults[1].seconds, processorUsed))
+          common::calibrationRunStalled(timeUsed, moduleResults[1].seconds, processorUsed))
         return false;
       if (timeUsed < 2.0f) passes = passes * 5;
       calibrationStep = float(Extended(calibrationStep) + kOne);

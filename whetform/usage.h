@@ -5,7 +5,7 @@
 
 namespace whetform {
 
-inline constexpr CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineSpec kCommandLine{
     "whetform",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/false,

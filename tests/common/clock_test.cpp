@@ -6,15 +6,15 @@
 namespace {
 
 TEST(CommonClock, CountsHundredthsOfTheDay) {
-  EXPECT_EQ(ticksOfDay(0, 0, 0, 0), 0u);
-  EXPECT_EQ(ticksOfDay(10, 0, 1, 50), 3600150u);
-  EXPECT_EQ(ticksOfDay(23, 59, 59, 99), 8639999u);
+  EXPECT_EQ(common::ticksOfDay(0, 0, 0, 0), 0u);
+  EXPECT_EQ(common::ticksOfDay(10, 0, 1, 50), 3600150u);
+  EXPECT_EQ(common::ticksOfDay(23, 59, 59, 99), 8639999u);
 }
 
 TEST(CommonClock, CorrectsOnceForMidnight) {
-  EXPECT_EQ(ticksSince(100, 250), 150u);
-  EXPECT_EQ(ticksSince(8639950, 30), 80u);  // 23:59:59.50 to 00:00:00.30
-  EXPECT_EQ(ticksSince(500, 500), 0u);
+  EXPECT_EQ(common::ticksSince(100, 250), 150u);
+  EXPECT_EQ(common::ticksSince(8639950, 30), 80u);  // 23:59:59.50 to 00:00:00.30
+  EXPECT_EQ(common::ticksSince(500, 500), 0u);
 }
 
 TEST(CommonClock, ACalibrationRunShowsAClockThatDoesNotAdvance) {
@@ -32,8 +32,7 @@ TEST(CommonClock, ACalibrationRunShowsAClockThatDoesNotAdvance) {
       {-86399.0, 0.0, 5.0, false},  // midnight inside the run: no evidence
   };
   for (const auto& c : cases)
-    EXPECT_EQ(clockcheck::calibrationRunStalled(c.timeUsed, c.n1Seconds, c.processorSeconds),
-              c.stalled)
+    EXPECT_EQ(common::calibrationRunStalled(c.timeUsed, c.n1Seconds, c.processorSeconds), c.stalled)
         << c.timeUsed << " " << c.n1Seconds << " " << c.processorSeconds;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 struct Program {
   const char* path;
-  const CommandLineSpec& spec;
+  const common::CommandLineSpec& spec;
 };
 
 const Program kPrograms[] = {
@@ -37,11 +37,11 @@ TEST(CommonCommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothi
   for (const Program& p : kPrograms) {
     const std::string name = p.spec.program;
     const Answer answers[] = {
-        {{"--help"}, 0, usageText(p.spec), ""},
-        {{"-h"}, 0, usageText(p.spec), ""},
-        {{"/?"}, 0, usageText(p.spec), ""},
-        {{"N", "--help"}, 0, usageText(p.spec), ""},
-        {{"--version"}, 0, name + " " + suiteVersion() + "\n", ""},
+        {{"--help"}, 0, common::usageText(p.spec), ""},
+        {{"-h"}, 0, common::usageText(p.spec), ""},
+        {{"/?"}, 0, common::usageText(p.spec), ""},
+        {{"N", "--help"}, 0, common::usageText(p.spec), ""},
+        {{"--version"}, 0, name + " " + common::suiteVersion() + "\n", ""},
         {{"-x"}, 2, "", name + ": unknown option '-x'; try '" + name + " --help'\n"},
         {{"--help", "--verbose\x1b[2J"},
          2,

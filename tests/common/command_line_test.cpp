@@ -11,21 +11,21 @@
 namespace {
 
 struct Case {
-  const CommandLineSpec* spec;
+  const common::CommandLineSpec* spec;
   std::vector<const char*> args;
-  CommandAction action;
+  common::CommandAction action;
   bool askQuestions;
   bool detect;
   const char* badArgument;
 };
 
-constexpr auto kRun = CommandAction::kRun;
-constexpr auto kHelp = CommandAction::kHelp;
-constexpr auto kVersion = CommandAction::kVersion;
-constexpr auto kError = CommandAction::kUsageError;
-const CommandLineSpec* const whetcal = &whetcal::kCommandLine;
-const CommandLineSpec* const whetform = &whetform::kCommandLine;
-const CommandLineSpec* const whetclassic = &whetclassic::kCommandLine;
+constexpr auto kRun = common::CommandAction::kRun;
+constexpr auto kHelp = common::CommandAction::kHelp;
+constexpr auto kVersion = common::CommandAction::kVersion;
+constexpr auto kError = common::CommandAction::kUsageError;
+const common::CommandLineSpec* const whetcal = &whetcal::kCommandLine;
+const common::CommandLineSpec* const whetform = &whetform::kCommandLine;
+const common::CommandLineSpec* const whetclassic = &whetclassic::kCommandLine;
 
 TEST(CommonCommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
   const Case cases[] = {
@@ -71,7 +71,8 @@ TEST(CommonCommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     std::string shown = c.spec->program;
     for (const char* a : c.args) shown += std::string(" ") + a;
-    const CommandLine line = parseCommandLine(*c.spec, int(argv.size()), argv.data());
+    const common::CommandLine line =
+        common::parseCommandLine(*c.spec, int(argv.size()), argv.data());
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.askQuestions, c.askQuestions) << shown;
     EXPECT_EQ(line.detect, c.detect) << shown;

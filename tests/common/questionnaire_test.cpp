@@ -25,7 +25,7 @@ TEST(CommonReadAnswer, KeepsTheFieldOnAnEmptyLineAndEndsTheAnswerAtANul) {
   };
   for (const Case& c : cases) {
     std::string field = c.before;
-    readAnswer(field, reader);
+    common::readAnswer(field, reader);
     EXPECT_EQ(field, c.after);
   }
   fclose(f);

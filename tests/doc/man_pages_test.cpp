@@ -57,11 +57,11 @@ void expectPageNames(const std::string& page, const std::vector<std::string>& wo
 }
 
 TEST(DocManPages, EachBenchmarkPageNamesEveryOptionOfItsProgram) {
-  for (const CommandLineSpec* spec :
+  for (const common::CommandLineSpec* spec :
        {&whetcal::kCommandLine, &dhrystone::kCommandLine, &whetform::kCommandLine,
         &whetclassic::kCommandLine, &whetcompiled::kCommandLine}) {
     SCOPED_TRACE(spec->program);
-    std::vector<std::string> words = acceptedOptions(*spec);
+    std::vector<std::string> words = common::acceptedOptions(*spec);
     if (spec->firstArgumentSwitch) words.push_back("N");
     expectPageNames(spec->program, words);
   }

@@ -25,7 +25,7 @@ std::vector<std::string> modelLines(const std::string& input) {
   bool pending = false;
   for (char c : text) {
     pending = true;
-    if (c != '\n' && c != '\r' && line.size() < kMaxAnswerLength) {
+    if (c != '\n' && c != '\r' && line.size() < common::kMaxAnswerLength) {
       line += c;
       continue;
     }
@@ -55,17 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fields[8] = " ";
   for (std::size_t i = 0; i < 9; ++i) {
     std::string before = fields[i];
-    readAnswer(fields[i], reader);
+    common::readAnswer(fields[i], reader);
     std::string want = i < expected.size() && !expected[i].empty()
                            ? expected[i].substr(0, expected[i].find('\0'))
                            : before;
-    if (fields[i] != want || fields[i].size() > kMaxAnswerLength) std::abort();
+    if (fields[i] != want || fields[i].size() > common::kMaxAnswerLength) std::abort();
   }
   for (std::size_t i = 9; i < expected.size(); ++i) {
-    platform::LineRead r = reader.read(kMaxAnswerLength);
+    platform::LineRead r = reader.read(common::kMaxAnswerLength);
     if (!r.gotLine || r.text != expected[i]) std::abort();
   }
-  if (reader.read(kMaxAnswerLength).gotLine) std::abort();
+  if (reader.read(common::kMaxAnswerLength).gotLine) std::abort();
   std::fclose(f);
   return 0;
 }
