@@ -57,12 +57,9 @@ ProgramSummary newSummary(Program program) {
     summary.measures.push_back({"vax_mips", "VAX MIPS", {}, std::nullopt});
   } else {
     summary.measures.push_back({"mwips", "MWIPS", {}, std::nullopt});
-    for (int k = 0; k < 8; ++k) {
-      std::string unit = kModuleUnits[k];
-      std::string name = "n" + std::to_string(k + 1) + "_";
-      for (char c : unit) name += char(c - 'A' + 'a');
-      summary.measures.push_back({name, unit, {}, std::nullopt});
-    }
+    static const char* const kNames[] = {"n1_mflops", "n2_mflops", "n3_mops", "n4_mops",
+                                         "n5_mops",   "n6_mflops", "n7_mops", "n8_mops"};
+    for (int k = 0; k < 8; ++k) summary.measures.push_back({kNames[k], kModuleUnits[k], {}, std::nullopt});
   }
   return summary;
 }
@@ -158,7 +155,7 @@ namespace {
 std::string decimal(double value) { return fixedText(value, 3); }
 
 std::string measureLabel(const Measure& m, std::size_t index) {
-  if (index == 0) return m.unit;
+  if (index == 0) return m.unit;  // the rating
   return "N" + std::to_string(index) + " " + m.unit;
 }
 

@@ -45,8 +45,8 @@ struct Machine {
 
 // One measure (the rating, or one module's rate) of one program in one group.
 struct Measure {
-  std::string name;  // "mwips", "vax_mips", "n1_mflops" ... "n8_mops"
-  std::string unit;  // "MWIPS", "VAX MIPS", "MFLOPS", "MOPS"
+  const char* name;  // "mwips", "vax_mips", "n1_mflops" ... "n8_mops"
+  const char* unit;  // "MWIPS", "VAX MIPS", "MFLOPS", "MOPS"
   Statistics values;
   std::optional<double> ratio;  // of the mean to the baseline group's mean
 };
@@ -89,7 +89,8 @@ struct CompareOptions {
 };
 
 // `compare` as an output format: it takes the records and writes the
-// groups when finished. Memory grows with the number of machines only.
+// groups when finished. Memory grows with the number of machines only
+// (about 1 KB each).
 std::unique_ptr<Formatter> makeCompareFormatter(const CompareOptions& options);
 
 }  // namespace benchresults

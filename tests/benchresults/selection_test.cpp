@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "benchresults/benchresults.h"
+#include "benchresults/spool.h"
 #include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
 
@@ -89,6 +90,35 @@ TEST(BenchresultsSelection, FiltersAndSorts) {
   }
 }
 
+// The command line sorts through a spool of temporary files, merging runs
+// of sorted places when there are many records: the same order as sorting
+// in memory, for every key, whether the records fit one run or not.
+TEST(BenchresultsSelection, SortsInRunsAsInMemory) {
+  std::vector<Record> records = mixed();
+  std::vector<Record> more = mixed();
+  for (Record& r : more) r.file = "g";
+  records.insert(records.end(), more.begin(), more.end());
+  for (SortKey key : {SortKey::File, SortKey::Rating, SortKey::Date}) {
+    for (bool reverse : {false, true}) {
+      for (std::size_t run : {std::size_t(2), std::size_t(3), SortingSpool::kRunEntries}) {
+        SCOPED_TRACE(std::to_string(int(key)) + (reverse ? " reversed, run " : ", run ") + std::to_string(run));
+        Selection selection;
+        selection.sort = key;
+        selection.reverse = reverse;
+        selection.removeDuplicates = false;
+        std::vector<Record> expected = selectRecords(records, selection);
+        SortingSpool spool(key, reverse, run);
+        for (const Record& r : records) spool.add(r);
+        std::vector<std::string> order;
+        spool.replay([&](const Record& r) { order.push_back(r.file + ":" + std::to_string(r.line)); });
+        std::vector<std::string> wanted;
+        for (const Record& r : expected) wanted.push_back(r.file + ":" + std::to_string(r.line));
+        EXPECT_EQ(order, wanted);
+      }
+    }
+  }
+}
+
 TEST(BenchresultsSelection, RejectsAMatchOnNoAnswerField) {
   for (const char* argument : {"cpu", "processor=x", "compiler=watcom", "=x"}) {
     SCOPED_TRACE(argument);
@@ -136,7 +166,7 @@ TEST(BenchresultsCompare, GroupsByMachineWithTheSpreadOfEachMeasure) {
   ASSERT_EQ(first.programs.size(), 1u);
   EXPECT_EQ(first.programs[0].records, 3u);
   const Measure& mwips = first.programs[0].measures[0];
-  EXPECT_EQ(mwips.name, "mwips");
+  EXPECT_STREQ(mwips.name, "mwips");
   EXPECT_EQ(mwips.values.count(), 3u);
   EXPECT_DOUBLE_EQ(mwips.values.mean(), 80.0);
   EXPECT_DOUBLE_EQ(*mwips.values.standardDeviation(), 10.0);
@@ -144,7 +174,7 @@ TEST(BenchresultsCompare, GroupsByMachineWithTheSpreadOfEachMeasure) {
   EXPECT_EQ(mwips.values.max(), 90.0);
   EXPECT_DOUBLE_EQ(*mwips.ratio, 80.0 / 50.0);
   const Measure& n1 = first.programs[0].measures[1];
-  EXPECT_EQ(n1.name, "n1_mflops");
+  EXPECT_STREQ(n1.name, "n1_mflops");
   EXPECT_DOUBLE_EQ(n1.values.mean(), 10.752);
   EXPECT_DOUBLE_EQ(*n1.values.standardDeviation() + 1, 1.0);
   EXPECT_DOUBLE_EQ(*n1.ratio, 1.0);
