@@ -220,6 +220,9 @@ int upload(const UploadSettings& s) {
   }
   std::string token;
   if (!s.tokenFile.empty() && !readToken(s.tokenFile, token)) return 1;
+  // A server that refuses a body closes the connection while it is being
+  // sent: that is an error to report, not a reason to die of SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
 
   httplib::Client client(url);
   client.set_connection_timeout(10, 0);
@@ -240,7 +243,11 @@ int upload(const UploadSettings& s) {
     httplib::Result result =
         client.Post((prefix + "/api/records?file=" + urlEncode(name)).c_str(), body, "text/plain");
     if (!result) {
-      complain("cannot send " + path + " to " + s.url + ": " + httplib::to_string(result.error()));
+      std::string size = body.size() > ServerOptions().maxUpload
+                             ? " (it has " + std::to_string(body.size()) +
+                                   " bytes; servers take 4 MiB unless started with a larger --max-upload)"
+                             : "";
+      complain("cannot send " + path + " to " + s.url + ": " + httplib::to_string(result.error()) + size);
       allStored = false;
       continue;
     }

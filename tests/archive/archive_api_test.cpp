@@ -255,6 +255,56 @@ TEST_P(ArchiveApi, SlowClientsAndOversizedHeadersAreCutOff) {
   EXPECT_EQ(get("/api/records").first, 200);
 }
 
+TEST_P(ArchiveApi, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
+  if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the client is the same for every store";
+  archive::ServerOptions options;
+  options.maxUpload = 64 * 1024;
+  serve(options);
+  std::string url = "http://127.0.0.1:" + std::to_string(server_->port());
+  std::string big;
+  while (big.size() <= 32 * options.maxUpload) big += whetcalOf("Machine " + std::to_string(big.size()));
+  for (const auto& [name, text] : {std::pair<std::string, std::string>{"Dhry.txt", crlf(kDhry)},
+                                   {"Whets.txt", whetcalOf("Alpha") + "stray\n"},
+                                   {"big.txt", big}}) {
+    std::FILE* f = std::fopen((db_->dir() + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::vector<std::string> errs;  // how stderr may start
+  };
+  const Case cases[] = {
+      {{"Dhry.txt"}, 0, "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n", {""}},
+      {{"Dhry.txt"}, 0, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n", {""}},
+      {{"Whets.txt"}, 1, "Whets.txt: 1 accepted, 0 already present, 1 rejected\n",
+       {"benchresults: Whets.txt:33: this line is not part of a results record: \"stray\"\n"}},
+      // Refused before or after all of it was sent: reported, and never a
+      // death by SIGPIPE.
+      {{"big.txt", "Dhry.txt"}, 1, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n",
+       {"benchresults: cannot send big.txt to " + url + ": ",
+        "benchresults: big.txt: the server refused it: the upload is larger than 65536 bytes\n"}},
+      {{"missing.txt"}, 1, "", {"benchresults: cannot read missing.txt: No such file or directory\n"}},
+  };
+  for (const Case& c : cases) {
+    testsupport::RunOptions run;
+    run.args = {"upload", url};
+    run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+    run.workDir = db_->dir();
+    run.timeoutSeconds = 60;
+    testsupport::RunResult r = testsupport::runProgram(BENCHRESULTS_PATH, run);
+    EXPECT_EQ(r.signal, 0) << c.args[0];
+    EXPECT_EQ(r.exitCode, c.status) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    bool expected = false;
+    for (const std::string& e : c.errs) expected = expected || r.err.compare(0, e.size(), e) == 0;
+    EXPECT_TRUE(expected) << c.args[0] << ": " << r.err;
+  }
+}
+
 TEST_P(ArchiveApi, PagesEscapeEveryAnswerAndForbidScripts) {
   serve();
   std::string hostile = whetcalOf("<script>alert(1)</script>\"><img src=x onerror=alert(2)>");
