@@ -217,9 +217,10 @@ TEST_F(BenchresultsRun, FailsWhenItCannotWriteItsOutput) {
   EXPECT_EQ(missingDir.err, "benchresults: cannot write no/such/dir/out.csv: No such file or directory\n");
 
   RunOptions options;
-  options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " json Dhry.txt > /dev/full"};
+  options.args = {"json", "Dhry.txt"};
   options.workDir = dir_;
-  RunResult full = testsupport::runProgram("/bin/sh", options);
+  options.stdoutPath = "/dev/full";
+  RunResult full = testsupport::runProgram(BENCHRESULTS_PATH, options);
   EXPECT_EQ(full.exitCode, 1);
   EXPECT_EQ(full.err, "benchresults: cannot write standard output: No space left on device\n");
 }

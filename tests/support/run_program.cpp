@@ -123,24 +123,24 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
   c.env.erase(std::remove(c.env.begin(), c.env.end(), std::string()), c.env.end());
   c.argv.push_back(program);
   c.argv.insert(c.argv.end(), args.begin(), args.end());
+  for (std::string& a : c.argv) c.argvPointers.push_back(&a[0]);
+  c.argvPointers.push_back(nullptr);
+  for (std::string& e : c.env) c.envPointers.push_back(&e[0]);
+  c.envPointers.push_back(nullptr);
   return c;
 }
 
 void execChild(const ChildCommand& command) {
-  std::vector<char*> argv, envp;
-  for (const std::string& a : command.argv) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : command.env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  execve(argv[0], argv.data(), envp.data());
+  execve(command.argvPointers[0], command.argvPointers.data(), command.envPointers.data());
   _exit(127);
 }
 
 RunResult runProgram(const std::string& program, const RunOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   std::string scratch = makeTempDir("run_");
-  std::string inPath = scratch + "/stdin", outPath = scratch + "/stdout",
-              errPath = scratch + "/stderr";
+  const std::string inPath = scratch + "/stdin",
+                    outPath = options.stdoutPath.empty() ? scratch + "/stdout" : options.stdoutPath,
+                    errPath = scratch + "/stderr";
   {
     std::ofstream in(inPath, std::ios::binary);
     in << options.stdinText;
@@ -240,7 +240,7 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   if (pipeFds[1] >= 0) close(pipeFds[1]);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  result.out = slurp(outPath);
+  if (options.stdoutPath.empty()) result.out = slurp(outPath);
   result.err = slurp(errPath);
   removeTree(scratch);
   if (!options.fakeTime.empty()) removeStaleFaketimeSegments();

@@ -30,6 +30,9 @@ struct RunOptions {
   // real clock.
   std::string fakeTime;
   std::string workDir;  // the child's current directory (must exist)
+  // When not empty: stdout goes to this file (e.g. /dev/full) and is not
+  // captured.
+  std::string stdoutPath;
   std::vector<std::string> extraEnv;  // "NAME=value", in place of the same name
   int timeoutSeconds = 900;
   // When not empty: send killSignal to the child as soon as its stdout
@@ -49,6 +52,7 @@ struct RunResult {
   std::string err;
 };
 
+// Runs a program of this build (through the build's launcher, see below).
 RunResult runProgram(const std::string& program, const RunOptions& options);
 
 // A fresh empty directory under the temporary directory.
@@ -71,9 +75,20 @@ const Launcher& buildLauncher();
 bool throughLauncher();
 
 // What a child process executes: argv[0] is the file handed to execve.
+// The NUL-terminated arrays that execve takes point into argv and env; they
+// are built in advance because a child forked from a multi-threaded test
+// may call async-signal-safe functions only (under qemu-user a malloc there
+// can deadlock). Movable, not copyable, so the pointers stay valid.
 struct ChildCommand {
   std::vector<std::string> argv;
   std::vector<std::string> env;
+  std::vector<char*> argvPointers, envPointers;
+
+  ChildCommand() = default;
+  ChildCommand(ChildCommand&&) = default;
+  ChildCommand& operator=(ChildCommand&&) = default;
+  ChildCommand(const ChildCommand&) = delete;
+  ChildCommand& operator=(const ChildCommand&) = delete;
 };
 
 // The command that runs program with args: through the build's launcher,
