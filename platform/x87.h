@@ -21,6 +21,10 @@ std::uint16_t x87ControlWord();
 // unmasking one does not fire a stale flag).
 void setX87ControlWord(std::uint16_t word);
 
+// Waits for the unit: an unmasked exception of an earlier instruction is
+// delivered here, as at the next floating-point instruction that waits.
+void waitForX87();
+
 // Whether a numeric coprocessor is present (the equipment check of the PC).
 bool coprocessorPresent();
 

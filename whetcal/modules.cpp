@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 
 namespace whetcal {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "whetstone/definition.h"
 
 namespace whetcal {

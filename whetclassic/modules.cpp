@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "platform/x87.h"
 #include "whetclassic/clock.h"
 #include "whetclassic/report.h"
@@ -99,15 +99,6 @@ __attribute__((noipa)) void POUT2(const std::int32_t& K, const float (&TIMES)[8]
   const float seconds = TIMES[K - 1];
   FACTOR[K - 1] = seconds <= 0 ? 0.0f : float(1.0L / ((long double)seconds * 1000000.0L));
 }
-
-namespace {
-// keepStored(v): an empty asm that claims to read and change the single v
-// in memory. The rounded value must be stored there and is loaded back for
-// its next use, as an x87 program stores a single into its variable
-// (fstp m32, then fld m32); it costs no instruction of its own, whereas
-// keep(float&) would add a move through an SSE register to every statement.
-inline void keepStored(float& v) { asm volatile("" : "+m"(v)); }
-}  // namespace
 
 // In the inner loops below every store into a single is followed by a
 // barrier, so each statement of each iteration is computed, rounded and

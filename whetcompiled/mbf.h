@@ -25,7 +25,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "whetcompiled/runtime_error.h"
 
 namespace whetcompiled {
@@ -429,7 +429,7 @@ inline Single Single::fromHostDouble(double x) {
 // Barriers for the timed loops: the value must exist in a register at this
 // point and may have changed, so no statement is folded, merged or hoisted.
 using ::keep;
-inline void keep(Single& v) { asm volatile("" : "+r"(v.word)); }
-inline void keep(Double& v) { asm volatile("" : "+r"(v.word)); }
+inline void keep(Single& v) { ::keep(v.word); }
+inline void keep(Double& v) { ::keep(v.word); }
 
 }  // namespace whetcompiled

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "whetstone/definition.h"
 
 namespace whetform {

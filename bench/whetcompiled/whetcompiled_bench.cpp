@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "whetcompiled/constants.h"
 #include "whetcompiled/functions.h"
 #include "whetcompiled/program.h"

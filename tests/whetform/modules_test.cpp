@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "common/keep.h"
+#include "platform/keep.h"
 #include "platform/x87.h"
 #include "whetform/modules.h"
 #include "whetform/numeric.h"
@@ -136,9 +136,6 @@ TEST_F(WhetformNumericEnvironment, MaskedExceptionsDoNotTrap) {
 
 using WhetformTrapDeathTest = WhetformNumericEnvironment;
 
-// An x87 exception is delivered at the next floating-point instruction
-// that waits for the unit.
-inline void waitForUnit() { asm volatile("fwait"); }
 
 TEST_F(WhetformTrapDeathTest, EndsTheProgramWithItsMessage) {
   whetform::Extended zero = 0, one = 1, huge = 1e300L, big = 1e20L;
@@ -147,7 +144,7 @@ TEST_F(WhetformTrapDeathTest, EndsTheProgramWithItsMessage) {
       {
         whetform::Extended q = one / zero;
         keep(q);
-        waitForUnit();
+        platform::waitForX87();
       },
       ::testing::ExitedWithCode(whetform::kFloatingPointErrorStatus),
       "Floating-point error: division by zero - Program terminated\\.");
@@ -155,7 +152,7 @@ TEST_F(WhetformTrapDeathTest, EndsTheProgramWithItsMessage) {
       {
         float f = float(huge);
         keep(f);
-        waitForUnit();
+        platform::waitForX87();
       },
       ::testing::ExitedWithCode(whetform::kFloatingPointErrorStatus), "Floating-point error: overflow");
   // The unguarded pass-count conversion would fail like this.
@@ -163,7 +160,7 @@ TEST_F(WhetformTrapDeathTest, EndsTheProgramWithItsMessage) {
       {
         std::int32_t n = std::int32_t(big);
         keep(n);
-        waitForUnit();
+        platform::waitForX87();
       },
       ::testing::ExitedWithCode(whetform::kFloatingPointErrorStatus),
       "Floating-point error: invalid operation");
