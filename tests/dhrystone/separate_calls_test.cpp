@@ -44,9 +44,12 @@ Disassembly disassemble(const std::string& program) {
       d.symbols.insert(line.substr(open + 1, close - open - 1));
       continue;
     }
-    // "call <target>" and tail calls "jmp <target>"; jumps inside the
-    // function carry an offset ("<f+0x10>") and are not calls.
-    bool isCall = line.find("\tcall ") != std::string::npos || line.find("\tjmp ") != std::string::npos;
+    // Calls and tail calls: "call <target>" and "jmp <target>" on x86-64,
+    // "bl <target>" and "b <target>" on aarch64; jumps inside the function
+    // carry an offset ("<f+0x10>") and are not calls.
+    bool isCall = false;
+    for (const char* op : {"\tcall ", "\tjmp ", "\tbl\t", "\tb\t"})
+      isCall = isCall || line.find(op) != std::string::npos;
     std::size_t end = line.rfind('>');
     if (!isCall || open == std::string::npos || end == std::string::npos) continue;
     std::string target = line.substr(open + 1, end - open - 1);

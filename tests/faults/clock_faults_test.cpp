@@ -35,10 +35,14 @@ const Program kPrograms[] = {
      "\r\nMWIPS                                              0.000", ""},
     {"dhry", DHRY_PATH, {"N"}, "@2026-03-05 10:00:00 i6", "i6", " runs ",
      "\r\nVAX  MIPS rating =                                  0.00 \r\n", ""},
+#ifdef WHETFORM_PATH
     {"whetform", WHETFORM_PATH, {}, "@2026-03-05 10:00:00 i0.5", "i0.5", "passes used",
      "\r\nMWIPS                                                  .000", ""},
+#endif
+#ifdef WHETCLASSIC_PATH
     {"whetclassic", WHETCLASSIC_PATH, {}, "@2026-03-05 10:00:00 i0.5", "i0.5", "LOOP CONTENT",
      "SPEED =   0.00000 MILLION", "\nExecution terminated : 0\n"},
+#endif
     {"whetcompiled", WHETCOMPILED_PATH, {}, "@2026-03-05 10:00:47 i0.405", "i0.405",
      "Running time about 3 Minutes", "SPEED =    0.0000 MILLION", ""},
 };

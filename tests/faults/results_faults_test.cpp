@@ -61,12 +61,14 @@ const Program kPrograms[] = {
      {"runs", "PC Supplier/model     ? ", "Cache size            ? "},
      "PC Supplier/model     ? ", "E-mail address        ? ", true,
      "\r\nPC model             ABCDEFGHI\r\n"},
+#ifdef WHETFORM_PATH
     {"whetform", WHETFORM_PATH, "Whets.txt", "@2026-03-05 10:00:00 i0.5",
      // The prompts' first column is the carriage control: not shown.
      {"Calibrating", "N4 fixed point", "PC Supplier/model ", "Cache size        "},
      "PC Supplier/model ", "Mail address      ", false,
      "\r\nCPU chip type     B                                     \r\n"
      "Clock MHz         C                                     \r\n"},
+#endif
 };
 
 std::string setAppendOnly(const std::string& path, bool on);
