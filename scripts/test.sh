@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and tests the suite three ways:
+# Installs what is missing, then builds and tests the suite four ways:
 #   1. the optimised build (the programs as shipped) and all its tests;
 #   2. the same tests built with AddressSanitizer and UndefinedBehavior-
 #      Sanitizer (the check values and outputs must be the same bytes);
-#   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus.
+#   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus;
+#   4. the aarch64 cross build, its tests under qemu-aarch64 (test-aarch64.sh).
 # After the optimised build come the archive on PostgreSQL and the Debian
 # package made from that build.
 set -euo pipefail
@@ -33,3 +34,5 @@ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_SECONDS=20
 cmake --build "$top/build-fuzz" -j "$jobs" --target fuzz_targets
 (cd "$top/build-fuzz" && ctest --output-on-failure -j "$jobs")
+
+"$top/scripts/test-aarch64.sh"
