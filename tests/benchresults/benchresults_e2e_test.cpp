@@ -162,8 +162,9 @@ TEST_F(BenchresultsRun, NeverWritesOverAResultsFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     RunOptions options;
-    options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " " + c.command};
+    options.args = {"-c", "exec " + testsupport::shellCommandFor(BENCHRESULTS_PATH) + " " + c.command};
     options.workDir = dir_;
+    options.hostProgram = true;
     RunResult r = testsupport::runProgram("/bin/sh", options);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, std::string("benchresults: ") + c.said + "; not overwriting it\n");
@@ -172,8 +173,10 @@ TEST_F(BenchresultsRun, NeverWritesOverAResultsFile) {
   }
   // A device or a pipe is no results file.
   RunOptions options;
-  options.args = {"-c", std::string("exec ") + BENCHRESULTS_PATH + " csv - < /dev/null > /dev/null"};
+  options.args = {"-c", "exec " + testsupport::shellCommandFor(BENCHRESULTS_PATH) +
+                             " csv - < /dev/null > /dev/null"};
   options.workDir = dir_;
+  options.hostProgram = true;
   EXPECT_EQ(testsupport::runProgram("/bin/sh", options).exitCode, 0);
 }
 
@@ -456,6 +459,7 @@ TEST_F(BenchresultsRun, CsvOpensInASpreadsheetWithEveryColumnInPlace) {
   convert.workDir = dir_;
   convert.stdinMode = testsupport::StdinMode::DevNull;
   convert.timeoutSeconds = 180;
+  convert.hostProgram = true;
   RunResult converted = testsupport::runProgram("/usr/bin/env", convert);
   ASSERT_EQ(converted.exitCode, 0) << converted.err;
   std::vector<std::vector<SheetCell>> rows = sheetRows(readFile(dir_ + "/results.fods"));

@@ -32,6 +32,7 @@ long long countInstructions(const std::string& valgrind, const std::string& prog
             "--toggle-collect=" + functionPattern, program};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.timeoutSeconds = 600;
+  o.hostProgram = true;
   RunResult r = runProgram(valgrind, o);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const long long total = totalOf(out);
@@ -70,6 +71,7 @@ std::vector<long long> countBetweenCalls(const std::string& valgrind, const std:
             program};
   o.args.insert(o.args.end(), args.begin(), args.end());
   o.timeoutSeconds = 600;
+  o.hostProgram = true;
   const RunResult r = runProgram(valgrind, o);
   EXPECT_EQ(r.exitCode, 0) << r.err;
 

@@ -80,8 +80,10 @@ const Launcher& buildLauncher() {
 bool throughLauncher() { return !buildLauncher().prefix.empty(); }
 
 ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& fakeTime, const std::vector<std::string>& extraEnv) {
-  const Launcher& launcher = buildLauncher();
+                          const std::string& fakeTime, const std::vector<std::string>& extraEnv,
+                          bool throughLauncher) {
+  static const Launcher none;
+  const Launcher& launcher = throughLauncher ? buildLauncher() : none;
   ChildCommand c;
   c.argv = launcher.prefix;
   for (char** e = environ; *e; ++e) {
@@ -130,6 +132,18 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
   return c;
 }
 
+std::string shellCommandFor(const std::string& program) {
+  std::vector<std::string> words = buildLauncher().prefix;
+  words.push_back(program);
+  std::string line;
+  for (const std::string& w : words) {
+    std::string quoted = "'";
+    for (char ch : w) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    line += (line.empty() ? "" : " ") + quoted + "'";
+  }
+  return line;
+}
+
 void execChild(const ChildCommand& command) {
   execve(command.argvPointers[0], command.argvPointers.data(), command.envPointers.data());
   _exit(127);
@@ -146,7 +160,7 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     in << options.stdinText;
   }
   const ChildCommand command =
-      childCommand(program, options.args, options.fakeTime, options.extraEnv);
+      childCommand(program, options.args, options.fakeTime, options.extraEnv, !options.hostProgram);
 
   int pipeFds[2] = {-1, -1};
   if (options.stdinMode == StdinMode::Pipe && pipe2(pipeFds, O_CLOEXEC) != 0)

@@ -34,6 +34,9 @@ struct RunOptions {
   // captured.
   std::string stdoutPath;
   std::vector<std::string> extraEnv;  // "NAME=value", in place of the same name
+  // A program of the host (a shell, valgrind, an office suite) rather than
+  // of this build: started directly, never through the build's launcher.
+  bool hostProgram = false;
   int timeoutSeconds = 900;
   // When not empty: send killSignal to the child as soon as its stdout
   // contains this text (the program has reached that point).
@@ -52,7 +55,8 @@ struct RunResult {
   std::string err;
 };
 
-// Runs a program of this build (through the build's launcher, see below).
+// Runs a program of this build (through the build's launcher, see below),
+// or with hostProgram set a program of the host.
 RunResult runProgram(const std::string& program, const RunOptions& options);
 
 // A fresh empty directory under the temporary directory.
@@ -94,9 +98,17 @@ struct ChildCommand {
 // The command that runs program with args: through the build's launcher,
 // with the caller's environment plus TZ=UTC and extraEnv ("NAME=value")
 // and, for a non-empty fakeTime, libfaketime preloaded with that schedule.
+// A host program (throughLauncher false) starts directly, with the preload
+// in its environment.
 ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
                           const std::string& fakeTime,
-                          const std::vector<std::string>& extraEnv = {});
+                          const std::vector<std::string>& extraEnv = {},
+                          bool throughLauncher = true);
+
+// The words, quoted for a POSIX shell, that start program of this build
+// from a shell command line: the launcher's and the program's path. For
+// tests whose case is a shell command (redirections the program must see).
+std::string shellCommandFor(const std::string& program);
 
 // In a forked child: executes the command; exits with 127 if that fails.
 [[noreturn]] void execChild(const ChildCommand& command);
