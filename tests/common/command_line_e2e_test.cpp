@@ -19,9 +19,16 @@ struct Program {
   const common::CommandLineSpec& spec;
 };
 
+// The x87 programs are built where the machine has the unit.
 const Program kPrograms[] = {
-    {WHETCAL_PATH, whetcal::kCommandLine},           {DHRY_PATH, dhrystone::kCommandLine},
-    {WHETFORM_PATH, whetform::kCommandLine},         {WHETCLASSIC_PATH, whetclassic::kCommandLine},
+    {WHETCAL_PATH, whetcal::kCommandLine},
+    {DHRY_PATH, dhrystone::kCommandLine},
+#ifdef WHETFORM_PATH
+    {WHETFORM_PATH, whetform::kCommandLine},
+#endif
+#ifdef WHETCLASSIC_PATH
+    {WHETCLASSIC_PATH, whetclassic::kCommandLine},
+#endif
     {WHETCOMPILED_PATH, whetcompiled::kCommandLine},
 };
 
@@ -69,13 +76,13 @@ TEST(CommonCommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothi
 
 // An answer that cannot be written is a failure, not an answer.
 TEST(CommonCommandLineAnswers, AFullStandardOutputFailsTheAnswer) {
-  if (testsupport::throughLauncher()) GTEST_SKIP() << "the shell runs on the build machine";
-  for (const char* args : {" --help", " --version"}) {
+  for (const char* args : {"--help", "--version"}) {
     testsupport::RunOptions o;
-    o.args = {"-c", std::string("exec ") + WHETCAL_PATH + args + " > /dev/full"};
+    o.args = {args};
     o.stdinMode = testsupport::StdinMode::DevNull;
+    o.stdoutPath = "/dev/full";
     o.workDir = testsupport::makeTempDir("command_line_");
-    const testsupport::RunResult r = testsupport::runProgram("/bin/sh", o);
+    const testsupport::RunResult r = testsupport::runProgram(WHETCAL_PATH, o);
     testsupport::removeTree(o.workDir);
     EXPECT_EQ(r.exitCode, 1) << args;
     EXPECT_EQ(r.err, "whetcal: cannot write standard output: No space left on device\n");
