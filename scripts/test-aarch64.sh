@@ -9,6 +9,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
+if [ "$(uname -m)" = aarch64 ]; then
+  echo "== aarch64: this machine is one; the optimised build above was its native build"
+  exit 0
+fi
 . "$top/scripts/packages.sh"
 "$top/scripts/setup.sh" run
 # The cross compiler, the emulator, and the arm64 libraries the tests link
