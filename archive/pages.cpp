@@ -59,6 +59,18 @@ std::string option(const std::string& value, const std::string& shown, bool sele
 
 using benchresults::SortKey;
 
+// The form's program and field-contains-text controls, as selected now.
+std::string selectionFields(const PageRequest& request) {
+  std::string program = request.query.program ? programName(*request.query.program) : "";
+  std::string fields = "<label>Program <select name=\"program\">" + option("", "all", program.empty());
+  for (const char* p : {"whetcal", "whetform", "dhry"}) fields += option(p, p, program == p);
+  fields += "</select></label><label>Field <select name=\"field\">";
+  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+    if (f.answer) fields += option(f.name, f.name, request.matchField == f.name);
+  return fields + "</select></label><label>contains <input name=\"text\" value=\"" +
+         html(request.matchText) + "\"></label>";
+}
+
 const char* sortName(SortKey key) {
   switch (key) {
     case SortKey::Rating: return "rating";
@@ -77,20 +89,13 @@ std::string rating(const Record& r) {
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
                         bool more) {
   const Query& q = request.query;
-  std::string program = q.program ? programName(*q.program) : "";
   // No total: counting a large archive would cost more than the page.
   std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" +
                      (records.empty() ? std::string("No records") : "Records " + std::to_string(q.offset + 1) + " to " +
                                                            std::to_string(q.offset + (long long)records.size())) +
                      (q.program || !q.matches.empty() ? " of the selection" : "") + ".</p>\n";
-  body += "<form method=\"get\" action=\"/\"><label>Program <select name=\"program\">" +
-          option("", "all", program.empty());
-  for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);
-  body += "</select></label><label>Field <select name=\"field\">";
-  for (const benchresults::DetailField& f : benchresults::kDetailFields)
-    if (f.answer) body += option(f.name, f.name, request.matchField == f.name);
-  body += "</select></label><label>contains <input name=\"text\" value=\"" +
-          html(request.matchText) + "\"></label><label>Sort <select name=\"sort\">";
+  body += "<form method=\"get\" action=\"/\">" + selectionFields(request) +
+          "<label>Sort <select name=\"sort\">";
   for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
     body += option(sortName(k), sortName(k), q.sort == k);
   body += std::string("</select></label><label><input type=\"checkbox\" name=\"reverse\" value=\"1\"") +
@@ -166,19 +171,11 @@ std::string recordPage(const StoredRecord& s) {
 std::string comparePage(const PageRequest& request, const benchresults::Comparison& comparison,
                         std::size_t baseline, long long compared, bool complete,
                         const std::string& baselineText) {
-  const Query& q = request.query;
-  std::string program = q.program ? programName(*q.program) : "";
   std::string body = "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
                      "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
                      "ratio is that of the group's mean to the baseline group's.</p>\n";
-  body += "<form method=\"get\" action=\"/compare\"><label>Program <select name=\"program\">" +
-          option("", "all", program.empty());
-  for (const char* p : {"whetcal", "whetform", "dhry"}) body += option(p, p, program == p);
-  body += "</select></label><label>Field <select name=\"field\">";
-  for (const benchresults::DetailField& f : benchresults::kDetailFields)
-    if (f.answer) body += option(f.name, f.name, request.matchField == f.name);
-  body += "</select></label><label>contains <input name=\"text\" value=\"" +
-          html(request.matchText) + "\"></label><label>Baseline <input name=\"baseline\" value=\"" +
+  body += "<form method=\"get\" action=\"/compare\">" + selectionFields(request) +
+          "<label>Baseline <input name=\"baseline\" value=\"" +
           html(baselineText) + "\" placeholder=\"group number or machine\"></label>"
           "<button>Compare</button></form>\n";
   if (!complete)

@@ -13,6 +13,7 @@
 #include "archive/ingest.h"
 #include "archive/pages.h"
 #include "benchresults/formatter.h"
+#include "benchresults/text.h"
 
 namespace archive {
 
@@ -229,7 +230,7 @@ struct Server::Impl {
       rejected.push_back({{"line", 0}, {"reason", "the upload holds no records"}});
     if (options.logRequests)
       std::fprintf(stderr, "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
-                   html(file).c_str(), req.remote_addr.c_str(), accepted.size(), duplicates.size(),
+                   benchresults::displayText(file, "?").c_str(), req.remote_addr.c_str(), accepted.size(), duplicates.size(),
                    rejected.size());
     sendJson(res, stored.empty() ? 422 : 200,
              Json{{"file", file}, {"accepted", accepted}, {"duplicates", duplicates},
