@@ -15,7 +15,9 @@ if [ -z "$pgbin" ] || [ ! -x "$pgbin/initdb" ]; then
   echo "SKIPPED: the archive's PostgreSQL tests: PostgreSQL is not installed (scripts/setup.sh test)"
   exit 0
 fi
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/archive-pg.XXXXXX")
+# In /tmp rather than $TMPDIR: the user nobody must reach it, and a unix
+# socket's path must stay short.
+tmp=$(mktemp -d /tmp/archive-pg.XXXXXX)
 as=()
 if [ "$(id -u)" -eq 0 ]; then
   # PostgreSQL refuses to run as root.

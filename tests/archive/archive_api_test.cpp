@@ -36,6 +36,10 @@ std::vector<std::string> machines(const Json& answer) {
   return names;
 }
 
+// What does not depend on the store (the server's limits, the upload
+// command) runs on SQLite alone.
+class ArchiveServer : public ArchiveTest {};
+
 class ArchiveApi : public ArchiveTest {
  protected:
   void uploadBoth() {
@@ -202,8 +206,7 @@ TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {
   EXPECT_EQ(get("/api/records").first, 200);
 }
 
-TEST_P(ArchiveApi, SlowClientsAndOversizedHeadersAreCutOff) {
-  if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the limits are the server's, the same for every store";
+TEST_P(ArchiveServer, SlowClientsAndOversizedHeadersAreCutOff) {
   archive::ServerOptions options;
   options.idleSeconds = 1;
   options.bodySeconds = 2;
@@ -255,8 +258,7 @@ TEST_P(ArchiveApi, SlowClientsAndOversizedHeadersAreCutOff) {
   EXPECT_EQ(get("/api/records").first, 200);
 }
 
-TEST_P(ArchiveApi, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
-  if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "the client is the same for every store";
+TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
   archive::ServerOptions options;
   options.maxUpload = 64 * 1024;
   serve(options);
@@ -378,6 +380,7 @@ TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveServer, ::testing::Values(Backend::Sqlite), backendName);
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveApi,
                          ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
 
