@@ -37,6 +37,23 @@ long long storedOf(httplib::Client& client, int n) {
 
 class ArchiveReliability : public ArchiveTest {};
 
+TEST_P(ArchiveReliability, ServersStartingTogetherOnAnEmptyDatabaseMigrateItOnce) {
+  store_.reset();
+  Database fresh(GetParam());
+  std::vector<std::thread> servers;
+  std::atomic<int> opened{0};
+  for (int k = 0; k < 6; ++k)
+    servers.emplace_back([&] {
+      try {
+        if (archive::openStore(fresh.location())->schemaVersion() == archive::kSchemaVersion) ++opened;
+      } catch (const archive::StoreError& e) {
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (std::thread& t : servers) t.join();
+  EXPECT_EQ(opened, 6);
+}
+
 TEST_P(ArchiveReliability, SixtyFourConcurrentUploadsAreEachStoredOnce) {
   archive::ServerOptions options;
   options.threads = 16;
