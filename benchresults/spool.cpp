@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <queue>
 #include <stdexcept>
 
 #include "benchresults/parser.h"
+#include "platform/temporary_file.h"
 
 namespace benchresults {
 
@@ -19,15 +19,11 @@ std::runtime_error spoolError(const char* what) {
 }
 
 void seek(std::FILE* file, std::uint64_t offset) {
-  if (offset > std::uint64_t(LONG_MAX)) {
-    errno = EFBIG;
-    throw spoolError("cannot seek in");
-  }
-  if (std::fseek(file, long(offset), SEEK_SET) != 0) throw spoolError("cannot seek in");
+  if (!platform::seekTo(file, offset)) throw spoolError("cannot seek in");
 }
 
 std::FILE* temporary() {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = platform::temporaryFile();
   if (!file) throw spoolError("cannot create");
   return file;
 }
