@@ -19,6 +19,7 @@
 #include "benchresults/compare.h"
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
+#include "tests/benchresults/csv_row.h"
 #include "tests/benchresults/fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
@@ -83,26 +84,7 @@ TEST(BenchresultsCsv, GivesEveryFieldOfEveryRecordWithOneHeadingRow) {
   EXPECT_SAME_TEXT(expected, benchresults::makeCsvFormatter()->render(threePrograms()));
 }
 
-// Reads one CSV row by the rules of RFC 4180, independently of the writer.
-std::vector<std::string> readCsvRow(const std::string& row) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    char c = row[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') cells.back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else cells.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
+using testcsv::readCsvRow;
 
 TEST(BenchresultsCsv, QuotesAnswersSoThatTheyReadBackUnchanged) {
   struct Case {

@@ -19,6 +19,7 @@
 #include "benchresults/formatter.h"
 #include "benchresults/parser.h"
 #include "benchresults/text.h"
+#include "tests/benchresults/csv_row.h"
 
 namespace {
 
@@ -51,26 +52,6 @@ bool csvShape(const std::string& csv, std::size_t rows, std::size_t columns) {
   return !quoted && row == rows && cells == 1;
 }
 
-// Cells of one CSV row by RFC 4180.
-std::vector<std::string> csvCells(std::string_view row) {
-  std::vector<std::string> cells(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    char c = row[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < row.size() && row[i + 1] == '"') cells.back() += '"', ++i;
-      else if (c == '"') quoted = false;
-      else cells.back() += c;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      cells.emplace_back();
-    } else {
-      cells.back() += c;
-    }
-  }
-  return cells;
-}
 
 bool sameNumber(const benchresults::Number& a, const benchresults::Number& b) {
   return a.present == b.present && a.text == b.text &&
@@ -125,7 +106,7 @@ void checkRendersBack(const benchresults::Record& r) {
   std::string csv = benchresults::makeCsvFormatter(raw)->render({r});
   std::string row = csv.substr(csv.find("\r\n") + 2);
   row.erase(row.size() - 2);
-  std::vector<std::string> cells = csvCells(row);
+  std::vector<std::string> cells = testcsv::readCsvRow(row);
   require(cells.size() == benchresults::csvHeadings().size(), "a CSV row lacks cells");
   for (std::size_t k = 0; k < std::size(benchresults::kDetailFields); ++k) {
     const std::string& text = r.*benchresults::kDetailFields[k].member;
