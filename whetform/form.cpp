@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/input.h"
 #include "whetform/record_output.h"
+#include "whetform/report.h"
 #include "whetform/run.h"
 
 namespace whetform {

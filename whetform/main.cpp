@@ -16,6 +16,8 @@
 #include "whetform/form.h"
 #include "whetform/numeric.h"
 #include "whetform/record_output.h"
+#include "whetform/calibration.h"
+#include "whetform/report.h"
 #include "whetform/run.h"
 #include "whetform/usage.h"
 

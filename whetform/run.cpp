@@ -1,12 +1,8 @@
 #include "whetform/run.h"
 
 #include <cstring>
-#include <limits>
 
-#include "common/clock_check.h"
-#include "platform/clock.h"
-#include "platform/processor_time.h"
-#include "whetstone/definition.h"
+#include "whetform/clock.h"
 #include "whetform/modules.h"
 #include "whetform/record_output.h"
 
@@ -15,7 +11,6 @@ namespace whetform {
 ModuleResult moduleResults[9];
 float timeUsed;
 float checkSum;
-float mwips;
 
 namespace {
 
@@ -32,16 +27,6 @@ float opsCredit(std::int32_t passes, std::int32_t count, std::int32_t opsPerIter
 float moduleTime(float start, float end) { return float(Extended(end) - start); }
 
 }  // namespace
-
-float clockOfDay() {
-  const platform::TimeOfDay t = platform::timeOfDay();
-  // Whole seconds are exact in a single; the hundredths are added as an
-  // extended quotient and the sum rounded once, which quantises the time of
-  // day to the single's resolution (1/256 s after 09:06:08, 1/128 s after
-  // 18:12:16).
-  const float s = float(Extended(t.hours * 60 + t.minutes) * 60.0f + t.seconds);
-  return float(s + Extended(t.hundredths) / 100.0f);
-}
 
 void recordModule(const char* label, float& ops, ModuleKind kind, float check, float seconds,
                   float calibrationStep, std::int32_t index) {
@@ -143,62 +128,6 @@ void runModules(std::int32_t passes, std::int32_t loopScale, float calibrationSt
   loopN8(passes, count[8], X);
   end = clockOfDay();
   record(8, X, moduleTime(start, end));
-}
-
-bool calibrate(std::int32_t& passes, float& calibrationStep) {
-  // The loop always counts to ten; once a run has lasted 2 s the remaining
-  // counts do nothing. Both tests ask for less than 2 s, so a run of
-  // exactly 2.00 s ends the calibration.
-  for (std::int32_t calibrationCount = 1; calibrationCount <= 10; ++calibrationCount) {
-    if (timeUsed < 2.0f) {
-      timeUsed = 0.0f;
-      const double processorBefore = platform::processorSeconds();
-      runModules(passes, kLoopScale, calibrationStep);
-      const double processorUsed = platform::processorSeconds() - processorBefore;
-      console.write({editF(timeUsed, 11, 2) + " Seconds" + editI(passes, 6) + " Passes (x 100)"});
-      if (timeUsed < 2.0f &&
-          common::calibrationRunStalled(timeUsed, moduleResults[1].seconds, processorUsed))
-        return false;
-      if (timeUsed < 2.0f) passes = passes * 5;
-      calibrationStep = float(Extended(calibrationStep) + kOne);
-    }
-  }
-  return true;
-}
-
-std::int32_t finalPassCount(std::int32_t passes, float duration, float timeUsedOfLastRun) {
-  if (timeUsedOfLastRun == 0.0f) return passes < 1 ? 1 : passes;
-  const Extended quotient = (Extended(passes) * duration) / timeUsedOfLastRun;
-  // Converting a quotient outside the 32-bit range would be an invalid
-  // operation, which traps here.
-  if (quotient >= Extended(2147483648.0L)) return std::numeric_limits<std::int32_t>::max();
-  if (quotient < Extended(1)) return 1;
-  return std::int32_t(quotient);
-}
-
-float rating(std::int32_t passes, std::int32_t loopScale, float timeUsedOfRun) {
-  if (!(timeUsedOfRun > 0.0f)) return 0.0f;
-  // passes x loopScale is exact in extended (it may exceed 32 bits); only
-  // the quotient is rounded to single.
-  return float((Extended(passes) * loopScale) / (Extended(timeUsedOfRun) * 10.0f));
-}
-
-void printCalibrationTitle() { console.write({" Calibrating Whetstone Benchmark"}); }
-
-void printReportHead(std::int32_t passes) {
-  console.write({"", " Whetstone Benchmark for " + editF(kDuration, 7, 2) + " seconds duration", ""});
-  console.write({editI(passes, 7) + " passes used (x 100)", ""});
-  console.write({" Fortran Whetstone Benchmark - Single Precision", ""});
-  console.write({std::string(" ") + kCompilerText, ""});
-  console.write({std::string(" ") + kOptionsText, ""});
-  console.write({" Loop content" + blanks(19) + "Result" + blanks(16) + "MFLOPS" + blanks(6) + "MOPS" +
-                     blanks(3) + "Seconds",
-                 ""});
-}
-
-void printRating() {
-  console.write({"", " MWIPS" + blanks(45) + editF(mwips, 9, 3) + blanks(11) + editF(timeUsed, 9, 3), ""});
-  if (checkSum == 0.0f) console.write({" Wrong answer", ""});
 }
 
 }  // namespace whetform

@@ -9,6 +9,7 @@
 #include "tests/support/text_compare.h"
 #include "whetform/form.h"
 #include "whetform/record_output.h"
+#include "whetform/report.h"
 #include "whetform/run.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "whetform/modules.h"
 #include "whetform/numeric.h"
 #include "whetform/record_output.h"
+#include "whetform/calibration.h"
+#include "whetform/report.h"
 #include "whetform/run.h"
 
 namespace {
