@@ -242,16 +242,28 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"rating", "date", "file"}));
     sub->add_flag("--reverse", s.reverse, "the order turned round");
   };
-  CLI::App* list = command("list", "a table for the terminal, one row per record");
-  sorted(list, "file");
-  CLI::App* csv = command("csv", "every field of every record as CSV (RFC 4180)");
-  sorted(csv, "file");
+  // The formats that stream the records in the order asked for, one
+  // command each; chart and compare, with options of their own, follow.
+  struct StreamFormat {
+    const char* name;
+    const char* help;
+    std::unique_ptr<Formatter> (*make)(const OutputOptions&);
+    CLI::App* command;
+  };
+  StreamFormat streamFormats[] = {
+      {"list", "a table for the terminal, one row per record", makeListFormatter, nullptr},
+      {"csv", "every field of every record as CSV (RFC 4180)", makeCsvFormatter, nullptr},
+      {"json", "every field of every record as JSON", makeJsonFormatter, nullptr},
+  };
+  for (StreamFormat& f : streamFormats) {
+    f.command = command(f.name, f.help);
+    sorted(f.command, "file");
+  }
+  CLI::App* csv = streamFormats[1].command;
   const char* rawHelp =
       "answers exactly as filed; by default an answer that starts with =, +, -, @, a tab or a "
       "carriage return gets a leading ' so that a spreadsheet does not run it as a formula";
   csv->add_flag("--raw", s.raw, rawHelp);
-  CLI::App* json = command("json", "every field of every record as JSON");
-  sorted(json, "file");
   CLI::App* chart = command("chart", "a chart comparing the records, as SVG or HTML");
   sorted(chart, "rating");
   chart->add_option("--format", s.format, "svg or html (default: from the -o file name, else svg)")
@@ -319,9 +331,10 @@ int main(int argc, char** argv) {
   outputOptions.raw = s.raw;
 
   std::unique_ptr<Formatter> formatter;
-  if (*list) formatter = makeListFormatter(outputOptions);
-  if (*csv) formatter = makeCsvFormatter(outputOptions);
-  if (*json) formatter = makeJsonFormatter(outputOptions);
+  const StreamFormat* streamed = nullptr;
+  for (const StreamFormat& f : streamFormats)
+    if (*f.command) streamed = &f;
+  if (streamed) formatter = streamed->make(outputOptions);
   if (*chart) {
     ChartOptions options;
     std::string format = s.format;
@@ -377,7 +390,7 @@ int main(int argc, char** argv) {
 
   // The chart keeps and orders its own rows; compare ignores the order.
   std::unique_ptr<SortingSpool> spool;
-  if ((*list || *csv || *json) && (selection.sort != SortKey::File || selection.reverse))
+  if (streamed && (selection.sort != SortKey::File || selection.reverse))
     spool = std::make_unique<SortingSpool>(selection.sort, selection.reverse);
   Pipeline pipeline(selection, *formatter, output, spool.get());
 

@@ -34,8 +34,9 @@ bool consoleFailed();
 // from a signal handler (on Windows, a console control handler).
 void errorWrite(const char* text);
 
-// Same as errorWrite for stdout: async-signal-safe, no translation of
-// stdio state beyond what consoleWrite already flushed.
+// Same as errorWrite for stdout: text mode ("\n" becomes CR LF) and
+// async-signal-safe. It writes to the descriptor past stdio, which is safe
+// because consoleWrite leaves nothing in stdio's buffer.
 void consoleWriteFromSignal(const char* text);
 
 // Whether stdout is a terminal (not a pipe or a file).
