@@ -1,9 +1,9 @@
 #include "archive/commands.h"
 
-#include <CLI/CLI.hpp>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <signal.h>
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +44,8 @@ bool readToken(const std::string& path, std::string& token) {
   }
   token = text.substr(0, text.find('\n'));
   while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
-  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.front()))) token.erase(0, 1);
+  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.front())))
+    token.erase(0, 1);
   if (token.empty()) {
     complain("the token file " + path + " holds no token");
     return false;
@@ -55,14 +56,17 @@ bool readToken(const std::string& path, std::string& token) {
 }  // namespace
 
 Commands::Commands(CLI::App& app) {
-  serve_ = app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
-  serve_->add_option("--db", serveSettings_.db,
-                     "SQLite file (created when missing) or postgresql://... URI")
+  serve_ =
+      app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
+  serve_
+      ->add_option("--db", serveSettings_.db,
+                   "SQLite file (created when missing) or postgresql://... URI")
       ->capture_default_str();
   serve_->add_option("--listen", serveSettings_.listen, "address and port to listen on")
       ->capture_default_str();
-  serve_->add_option("--token-file", serveSettings_.tokenFile,
-                     "uploads need the token in FILE (without it, only uploads from this machine)")
+  serve_
+      ->add_option("--token-file", serveSettings_.tokenFile,
+                   "uploads need the token in FILE (without it, only uploads from this machine)")
       ->type_name("FILE");
   serve_->add_option("--max-upload", serveSettings_.maxUpload, "largest upload in bytes")
       ->capture_default_str()
@@ -74,17 +78,22 @@ Commands::Commands(CLI::App& app) {
 
   upload_ = app.add_subcommand("upload", "send results files to an archive server");
   upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
-  upload_->add_option("FILES", uploadSettings_.files, "results files")->required()->type_name("FILE");
+  upload_->add_option("FILES", uploadSettings_.files, "results files")
+      ->required()
+      ->type_name("FILE");
   upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
       ->type_name("FILE");
-  copy_ = app.add_subcommand("copy-archive",
-                             "copy every record of an archive database into another");
+  copy_ =
+      app.add_subcommand("copy-archive", "copy every record of an archive database into another");
   copy_->add_option("FROM", copySettings_.from, "SQLite file or postgresql://... URI")->required();
-  copy_->add_option("TO", copySettings_.to, "SQLite file (created when missing) or postgresql://... URI")
+  copy_
+      ->add_option("TO", copySettings_.to,
+                   "SQLite file (created when missing) or postgresql://... URI")
       ->required();
-  copy_->footer("Records keep their file, upload time and source; those already in TO are kept "
-                "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
-                "be used; 2 usage error.");
+  copy_->footer(
+      "Records keep their file, upload time and source; those already in TO are kept "
+      "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
+      "be used; 2 usage error.");
   upload_->footer(
       "Prints per file the records accepted, already present and rejected (with their line and "
       "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
@@ -180,11 +189,12 @@ int serve(const ServeSettings& s) {
     return 1;
   }
   bool postgres = s.db.compare(0, 8, "postgres") == 0;
-  complain("archiving into " + (postgres ? std::string("PostgreSQL") : s.db) + " (schema version " +
-           std::to_string(store->schemaVersion()) + "), listening on http://" +
-           (options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host) +
-           ":" + std::to_string(server.port()) +
-           (options.token.empty() ? "; uploads from this machine only" : "; uploads need the token"));
+  complain(
+      "archiving into " + (postgres ? std::string("PostgreSQL") : s.db) + " (schema version " +
+      std::to_string(store->schemaVersion()) + "), listening on http://" +
+      (options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host) +
+      ":" + std::to_string(server.port()) +
+      (options.token.empty() ? "; uploads from this machine only" : "; uploads need the token"));
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stopSignals, &received);
@@ -243,19 +253,22 @@ int upload(const UploadSettings& s) {
     httplib::Result result =
         client.Post((prefix + "/api/records?file=" + urlEncode(name)).c_str(), body, "text/plain");
     if (!result) {
-      std::string size = body.size() > ServerOptions().maxUpload
-                             ? " (it has " + std::to_string(body.size()) +
-                                   " bytes; servers take 4 MiB unless started with a larger --max-upload)"
-                             : "";
-      complain("cannot send " + path + " to " + s.url + ": " + httplib::to_string(result.error()) + size);
+      std::string size =
+          body.size() > ServerOptions().maxUpload
+              ? " (it has " + std::to_string(body.size()) +
+                    " bytes; servers take 4 MiB unless started with a larger --max-upload)"
+              : "";
+      complain("cannot send " + path + " to " + s.url + ": " + httplib::to_string(result.error()) +
+               size);
       allStored = false;
       continue;
     }
     nlohmann::json answer = nlohmann::json::parse(result->body, nullptr, false);
     if (result->status != 200 && result->status != 422) {
-      std::string reason = answer.is_object() && answer.contains("error") && answer["error"].is_string()
-                               ? answer["error"].get<std::string>()
-                               : "status " + std::to_string(result->status);
+      std::string reason =
+          answer.is_object() && answer.contains("error") && answer["error"].is_string()
+              ? answer["error"].get<std::string>()
+              : "status " + std::to_string(result->status);
       complain(path + ": the server refused it: " + reason);
       allStored = false;
       continue;

@@ -46,7 +46,9 @@ namespace {
 std::string page(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-         "<title>" + html(title) + "</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
+         "<title>" +
+         html(title) +
+         "</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
          "<body><nav><a href=\"/\">Records</a><a href=\"/compare\">Compare machines</a>"
          "<a href=\"/api/records\">JSON</a><a href=\"/api/records.csv\">CSV</a></nav>\n" +
          body + "</body></html>\n";
@@ -62,7 +64,8 @@ using benchresults::SortKey;
 // The form's program and field-contains-text controls, as selected now.
 std::string selectionFields(const PageRequest& request) {
   std::string program = request.query.program ? programName(*request.query.program) : "";
-  std::string fields = "<label>Program <select name=\"program\">" + option("", "all", program.empty());
+  std::string fields =
+      "<label>Program <select name=\"program\">" + option("", "all", program.empty());
   for (const char* p : {"whetcal", "whetform", "dhry"}) fields += option(p, p, program == p);
   fields += "</select></label><label>Field <select name=\"field\">";
   for (const benchresults::DetailField& f : benchresults::kDetailFields)
@@ -91,15 +94,17 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
   const Query& q = request.query;
   // No total: counting a large archive would cost more than the page.
   std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" +
-                     (records.empty() ? std::string("No records") : "Records " + std::to_string(q.offset + 1) + " to " +
-                                                           std::to_string(q.offset + (long long)records.size())) +
+                     (records.empty() ? std::string("No records")
+                                      : "Records " + std::to_string(q.offset + 1) + " to " +
+                                            std::to_string(q.offset + (long long)records.size())) +
                      (q.program || !q.matches.empty() ? " of the selection" : "") + ".</p>\n";
   body += "<form method=\"get\" action=\"/\">" + selectionFields(request) +
           "<label>Sort <select name=\"sort\">";
   for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
     body += option(sortName(k), sortName(k), q.sort == k);
-  body += std::string("</select></label><label><input type=\"checkbox\" name=\"reverse\" value=\"1\"") +
-          (q.reverse ? " checked" : "") + "> reversed</label><button>Show</button></form>\n";
+  body +=
+      std::string("</select></label><label><input type=\"checkbox\" name=\"reverse\" value=\"1\"") +
+      (q.reverse ? " checked" : "") + "> reversed</label><button>Show</button></form>\n";
 
   // Column headings sort by their column; the rest of the selection stays.
   std::string base = request.queryString;
@@ -115,10 +120,11 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
   for (const StoredRecord& s : records) {
     const Record& r = s.record;
     std::string link = "/records/" + std::to_string(s.id);
-    body += "<tr><td><a href=\"" + link + "\">" + html(r.pcModel.empty() ? "(unnamed)" : r.pcModel) +
-            "</a></td><td>" + html(r.cpu) + "</td><td>" + html(r.clockMhz) + "</td><td>" +
-            programName(r.program) + "</td><td class=\"number\">" + html(rating(r)) + "</td><td>" +
-            std::to_string(r.month) + "/" + std::to_string(r.year) + "</td></tr>\n";
+    body += "<tr><td><a href=\"" + link + "\">" +
+            html(r.pcModel.empty() ? "(unnamed)" : r.pcModel) + "</a></td><td>" + html(r.cpu) +
+            "</td><td>" + html(r.clockMhz) + "</td><td>" + programName(r.program) +
+            "</td><td class=\"number\">" + html(rating(r)) + "</td><td>" + std::to_string(r.month) +
+            "/" + std::to_string(r.year) + "</td></tr>\n";
   }
   body += "</tbody></table>\n<p>";
   auto pageLink = [&](long long offset, const char* shown) {
@@ -130,8 +136,8 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
   if (more) body += pageLink(q.offset + q.limit, "Next page");
   body += "</p>\n";
   if (!records.empty()) {
-    std::string chart = "/chart.svg?" + base + (base.empty() ? "" : "&") + "sort=" +
-                        sortName(q.sort) + (q.reverse ? "&reverse=1" : "") +
+    std::string chart = "/chart.svg?" + base + (base.empty() ? "" : "&") +
+                        "sort=" + sortName(q.sort) + (q.reverse ? "&reverse=1" : "") +
                         "&offset=" + std::to_string(q.offset) + "&limit=" + std::to_string(q.limit);
     body += "<h2>Chart of these records</h2>\n<img class=\"chart\" src=\"" + html(chart) +
             "\" alt=\"chart of the records above\">\n";
@@ -141,8 +147,9 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
 
 std::string recordPage(const StoredRecord& s) {
   const Record& r = s.record;
-  std::string title = (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) +
-                      " - " + programName(r.program);
+  std::string title =
+      (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) + " - " +
+      programName(r.program);
   std::string body = "<h1>" + html(title) + "</h1>\n<table>";
   auto row = [&](const std::string& name, const std::string& value) {
     body += "<tr><th>" + html(name) + "</th><td>" + html(value) + "</td></tr>\n";
@@ -171,23 +178,26 @@ std::string recordPage(const StoredRecord& s) {
 std::string comparePage(const PageRequest& request, const benchresults::Comparison& comparison,
                         std::size_t baseline, long long compared, bool complete,
                         const std::string& baselineText) {
-  std::string body = "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
-                     "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
-                     "ratio is that of the group's mean to the baseline group's.</p>\n";
+  std::string body =
+      "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
+      "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
+      "ratio is that of the group's mean to the baseline group's.</p>\n";
   body += "<form method=\"get\" action=\"/compare\">" + selectionFields(request) +
-          "<label>Baseline <input name=\"baseline\" value=\"" +
-          html(baselineText) + "\" placeholder=\"group number or machine\"></label>"
+          "<label>Baseline <input name=\"baseline\" value=\"" + html(baselineText) +
+          "\" placeholder=\"group number or machine\"></label>"
           "<button>Compare</button></form>\n";
   if (!complete)
     body += "<p class=\"note\">Only the first " + std::to_string(compared) +
             " records of the selection are compared.</p>\n";
   const auto& groups = comparison.groups();
   if (groups.empty()) return page("Machines compared", body + "<p>No records.</p>\n");
-  body += "<table><thead><tr><th>#</th><th>Machine</th><th>Program</th><th>Records</th>"
-          "<th>Mean</th><th>Std dev</th><th>Min</th><th>Max</th><th>Unit</th><th>Ratio</th>"
-          "</tr></thead><tbody>\n";
+  body +=
+      "<table><thead><tr><th>#</th><th>Machine</th><th>Program</th><th>Records</th>"
+      "<th>Mean</th><th>Std dev</th><th>Min</th><th>Max</th><th>Unit</th><th>Ratio</th>"
+      "</tr></thead><tbody>\n";
   auto cell = [](bool present, double value, int decimals) {
-    return "<td class=\"number\">" + (present ? benchresults::fixedText(value, decimals) : "-") + "</td>";
+    return "<td class=\"number\">" + (present ? benchresults::fixedText(value, decimals) : "-") +
+           "</td>";
   };
   for (const benchresults::MachineGroup& g : groups) {
     for (const benchresults::ProgramSummary& p : g.programs) {
@@ -196,8 +206,9 @@ std::string comparePage(const PageRequest& request, const benchresults::Comparis
       auto sd = s.standardDeviation();
       bool any = s.count() > 0;
       std::string machine = g.machine.describe();
-      body += "<tr><td>" + std::to_string(g.number) + (g.number == baseline + 1 ? " (baseline)" : "") +
-              "</td><td>" + html(machine.empty() ? "(no answers)" : machine) + "</td><td>" +
+      body += "<tr><td>" + std::to_string(g.number) +
+              (g.number == baseline + 1 ? " (baseline)" : "") + "</td><td>" +
+              html(machine.empty() ? "(no answers)" : machine) + "</td><td>" +
               programName(p.program) + "</td><td class=\"number\">" + std::to_string(p.records) +
               "</td>" + cell(any, s.mean(), 3) + cell(bool(sd), sd.value_or(0), 3) +
               cell(any, s.min(), 3) + cell(any, s.max(), 3) + "<td>" + html(m.unit) + "</td>" +

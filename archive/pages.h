@@ -14,8 +14,8 @@ namespace archive {
 // The selection a page shows, as the query string that asked for it.
 struct PageRequest {
   Query query;
-  std::string queryString;      // without the page's offset, already encoded
-  std::string matchField;       // the form's field and text, to show them again
+  std::string queryString;  // without the page's offset, already encoded
+  std::string matchField;   // the form's field and text, to show them again
   std::string matchText;
 };
 

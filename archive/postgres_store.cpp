@@ -53,7 +53,8 @@ class Connection {
       throw StoreError("cannot connect to PostgreSQL: " + trimmed(message));
     }
     // "relation already exists, skipping" and the like are not news.
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     PQsetClientEncoding(conn_, "UTF8");
   }
   ~Connection() { PQfinish(conn_); }
@@ -85,11 +86,10 @@ class Connection {
       lengths[k] = int(texts[k].size());
       formats[k] = v.kind == Value::Blob ? 1 : 0;
     }
-    PGresult* r = prepared
-                      ? PQexecPrepared(conn_, prepared, int(params.size()), values.data(),
-                                       lengths.data(), formats.data(), 0)
-                      : PQexecParams(conn_, sql.c_str(), int(params.size()), nullptr, values.data(),
-                                     lengths.data(), formats.data(), 0);
+    PGresult* r = prepared ? PQexecPrepared(conn_, prepared, int(params.size()), values.data(),
+                                            lengths.data(), formats.data(), 0)
+                           : PQexecParams(conn_, sql.c_str(), int(params.size()), nullptr,
+                                          values.data(), lengths.data(), formats.data(), 0);
     return run(r);
   }
 
@@ -111,7 +111,8 @@ class Connection {
     auto result = std::make_unique<Result>(r);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-      throw StoreError("PostgreSQL: " + trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)));
+      throw StoreError("PostgreSQL: " +
+                       trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)));
     return result;
   }
 
@@ -136,10 +137,11 @@ class PostgresStore : public Store {
       marks += (k ? ", $" : "$") + std::to_string(k + 1);
       ++k;
     }
-    const char* insert = c.prepare("archive_insert", "INSERT INTO records (" + columns +
-                                                         ") VALUES (" + marks +
-                                                         ") ON CONFLICT (hash) DO NOTHING RETURNING id");
-    const char* text = c.prepare("archive_insert_text", "INSERT INTO record_texts (id, raw) VALUES ($1, $2)");
+    const char* insert =
+        c.prepare("archive_insert", "INSERT INTO records (" + columns + ") VALUES (" + marks +
+                                        ") ON CONFLICT (hash) DO NOTHING RETURNING id");
+    const char* text =
+        c.prepare("archive_insert_text", "INSERT INTO record_texts (id, raw) VALUES ($1, $2)");
     const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
     c.exec("BEGIN");
     try {
@@ -153,7 +155,8 @@ class PostgresStore : public Store {
           continue;
         }
         auto found = c.query("", {Value::of(r.hash)}, find);
-        if (found->rows() != 1) throw StoreError("PostgreSQL: a record was neither added nor found");
+        if (found->rows() != 1)
+          throw StoreError("PostgreSQL: a record was neither added nor found");
         stored.push_back({found->integer(0, 0), false});
       }
       c.exec("COMMIT");
@@ -213,8 +216,8 @@ class PostgresStore : public Store {
     try {
       c.exec(kMigrationLock);
       migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                    {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT", "DOUBLE PRECISION",
-                     "BYTEA"});
+                    {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
+                     "DOUBLE PRECISION", "BYTEA"});
       c.exec("COMMIT");
     } catch (...) {
       try {

@@ -78,7 +78,8 @@ std::string modulesJson(const Record& r) {
 const std::vector<std::string>& recordColumns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> c = {"hash", "program", "month", "year", "date_key"};
-    for (const benchresults::DetailField& f : benchresults::kDetailFields) c.push_back(columnOf(f.name));
+    for (const benchresults::DetailField& f : benchresults::kDetailFields)
+      c.push_back(columnOf(f.name));
     for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
                              "vax_mips", "file", "line", "source", "uploaded"})
@@ -123,9 +124,11 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       " NOT NULL, pc_model TEXT NOT NULL, cpu TEXT NOT NULL, clock_mhz TEXT NOT NULL, cache TEXT "
       "NOT NULL, hw_options TEXT NOT NULL, os_dos TEXT NOT NULL, compiler TEXT NOT NULL, options "
       "TEXT NOT NULL, run_by TEXT NOT NULL, from_place TEXT NOT NULL, email TEXT NOT NULL, "
-      "rating " + R + ", rating_kind " + I + " NOT NULL, rating_key " + R + " NOT NULL, mwips " + R + ", seconds " + R +
-      ", modules TEXT, check_ok " + I + ", check_value " + I + ", microseconds " + R +
-      ", dhrystones_per_second " + R + ", vax_mips " + R + ", file TEXT NOT NULL, line " + I +
+      "rating " +
+      R + ", rating_kind " + I + " NOT NULL, rating_key " + R + " NOT NULL, mwips " + R +
+      ", seconds " + R + ", modules TEXT, check_ok " + I + ", check_value " + I +
+      ", microseconds " + R + ", dhrystones_per_second " + R + ", vax_mips " + R +
+      ", file TEXT NOT NULL, line " + I +
       " NOT NULL, source TEXT NOT NULL, uploaded TEXT NOT NULL)";
   return {{
       records,
@@ -139,7 +142,8 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "CREATE INDEX records_rating ON records (rating_kind, rating_key, id)",
       "CREATE INDEX records_rating_reversed ON records (rating_kind, rating_key DESC, id)",
       "CREATE INDEX records_program_rating ON records (program, rating_kind, rating_key, id)",
-      "CREATE INDEX records_program_rating_reversed ON records (program, rating_kind, rating_key DESC, id)",
+      "CREATE INDEX records_program_rating_reversed ON records (program, rating_kind, rating_key "
+      "DESC, id)",
       "CREATE INDEX records_date ON records (date_key, id)",
       "CREATE INDEX records_date_reversed ON records (date_key DESC, id)",
       "CREATE INDEX records_program_date ON records (program, date_key, id)",
@@ -177,7 +181,8 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     params.push_back(std::move(v));
     return dialect.placeholder(int(params.size()));
   };
-  if (query.program) condition("program = " + param(Value::of(std::string(programName(*query.program)))));
+  if (query.program)
+    condition("program = " + param(Value::of(std::string(programName(*query.program)))));
   // The text is in lower case already; lower() of both databases changes
   // the ASCII letters alike.
   for (const benchresults::FieldMatch& m : query.matches)
@@ -187,7 +192,8 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
   // an index of its own.
   std::string order = query.reverse ? "id DESC" : "id ASC";
   if (query.sort == benchresults::SortKey::Rating)
-    order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC" : "rating_kind ASC, rating_key ASC, id ASC";
+    order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC"
+                          : "rating_kind ASC, rating_key ASC, id ASC";
   else if (query.sort == benchresults::SortKey::Date)
     order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
   // The page's ids come from the index alone (skipping `offset` entries

@@ -20,10 +20,10 @@ struct Value {
   std::string text;  // Text and Blob
 
   static Value null() { return {}; }
-  static Value of(long long v) { Value x; x.kind = Integer; x.integer = v; return x; }
-  static Value of(double v) { Value x; x.kind = Real; x.real = v; return x; }
-  static Value of(std::string v) { Value x; x.kind = Text; x.text = std::move(v); return x; }
-  static Value blob(std::string v) { Value x; x.kind = Blob; x.text = std::move(v); return x; }
+  static Value of(long long v) { return {Integer, v, 0, {}}; }
+  static Value of(double v) { return {Real, 0, v, {}}; }
+  static Value of(std::string v) { return {Text, 0, 0, std::move(v)}; }
+  static Value blob(std::string v) { return {Blob, 0, 0, std::move(v)}; }
 };
 
 // The columns of the records table in insert order, and their values for

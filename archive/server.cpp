@@ -1,8 +1,8 @@
 #include "archive/server.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/socket.h>
 
@@ -53,8 +53,8 @@ long long integerParam(const httplib::Request& req, const char* name, long long 
     used = 0;
   }
   if (text.empty() || used != text.size() || value < low || value > high)
-    throw BadRequest{400, std::string(name) + " must be a whole number from " + std::to_string(low) +
-                              " to " + std::to_string(high)};
+    throw BadRequest{400, std::string(name) + " must be a whole number from " +
+                              std::to_string(low) + " to " + std::to_string(high)};
   return value;
 }
 
@@ -75,7 +75,8 @@ PageRequest selection(const httplib::Request& req, long long defaultLimit, long 
   q.sort = *key;
 
   std::string reverse = req.get_param_value("reverse");
-  if (reverse == "1" || reverse == "true" || reverse == "on") q.reverse = true;
+  if (reverse == "1" || reverse == "true" || reverse == "on")
+    q.reverse = true;
   else if (!reverse.empty() && reverse != "0" && reverse != "false")
     throw BadRequest{400, "reverse must be 1 or 0"};
 
@@ -205,8 +206,9 @@ struct Server::Impl {
       return true;
     });
     if (tooLarge)
-      return sendError(res, 413, "the upload is larger than " + std::to_string(options.maxUpload) +
-                                     " bytes", true);
+      return sendError(res, 413,
+                       "the upload is larger than " + std::to_string(options.maxUpload) + " bytes",
+                       true);
     if (tooSlow) return sendError(res, 408, "the upload took too long", true);
     if (!read) return sendError(res, 400, "the upload's body could not be read", true);
 
@@ -229,11 +231,15 @@ struct Server::Impl {
     if (stored.empty() && rejected.empty())
       rejected.push_back({{"line", 0}, {"reason", "the upload holds no records"}});
     if (options.logRequests)
-      std::fprintf(stderr, "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
-                   benchresults::displayText(file, "?").c_str(), req.remote_addr.c_str(), accepted.size(), duplicates.size(),
-                   rejected.size());
+      std::fprintf(
+          stderr,
+          "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
+          benchresults::displayText(file, "?").c_str(), req.remote_addr.c_str(), accepted.size(),
+          duplicates.size(), rejected.size());
     sendJson(res, stored.empty() ? 422 : 200,
-             Json{{"file", file}, {"accepted", accepted}, {"duplicates", duplicates},
+             Json{{"file", file},
+                  {"accepted", accepted},
+                  {"duplicates", duplicates},
                   {"rejected", rejected}});
   }
 
@@ -295,15 +301,16 @@ struct Server::Impl {
                         "text/csv; charset=utf-8");
       });
     });
-    http.Get(R"(/api/records/(\d{1,18}))", [this](const httplib::Request& req, httplib::Response& res) {
-      guarded(res, true, [&] {
-        std::optional<StoredRecord> s = store.find(std::stoll(req.matches[1]));
-        if (!s) throw BadRequest{404, "no record has that id"};
-        Json document = recordJson(*s, true);
-        document["schema"] = benchresults::kJsonSchema;
-        sendJson(res, 200, document);
-      });
-    });
+    http.Get(R"(/api/records/(\d{1,18}))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               guarded(res, true, [&] {
+                 std::optional<StoredRecord> s = store.find(std::stoll(req.matches[1]));
+                 if (!s) throw BadRequest{404, "no record has that id"};
+                 Json document = recordJson(*s, true);
+                 document["schema"] = benchresults::kJsonSchema;
+                 sendJson(res, 200, document);
+               });
+             });
     http.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, false, [&] {
         // The page shows the fastest first unless asked otherwise.
@@ -328,9 +335,9 @@ struct Server::Impl {
         chart.sort = p.query.sort == benchresults::SortKey::Rating ? benchresults::SortKey::Rating
                                                                    : benchresults::SortKey::File;
         chart.reverse = p.query.sort == benchresults::SortKey::Rating && p.query.reverse;
-        res.set_content(
-            benchresults::makeChartFormatter(chart)->render(recordsOf(store.select(p.query))),
-            "image/svg+xml");
+        res.set_content(benchresults::makeChartFormatter(chart)->render(
+                            recordsOf(store.select(p.query))),
+                        "image/svg+xml");
       });
     });
     http.Get("/api/compare", [this](const httplib::Request& req, httplib::Response& res) {
@@ -340,7 +347,8 @@ struct Server::Impl {
             {benchresults::CompareFormat::Json, req.get_param_value("baseline"), {}});
         std::string out;
         compare->begin(out);
-        auto [count, complete] = eachSelected(p.query, [&](const Record& r) { compare->add(r, out); });
+        auto [count, complete] =
+            eachSelected(p.query, [&](const Record& r) { compare->add(r, out); });
         compare->finish(out);
         if (!complete) res.set_header("X-Records-Compared", std::to_string(count));
         res.set_content(out, "application/json");
@@ -370,9 +378,10 @@ struct Server::Impl {
                                                 : "the request cannot be answered";
       sendError(res, res.status, message, api);
     });
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-      sendError(res, 500, "internal error", true);
-    });
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+          sendError(res, 500, "internal error", true);
+        });
     if (options.logRequests)
       http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         std::fprintf(stderr, "benchresults: %s %s %d %s\n", req.method.c_str(), req.path.c_str(),

@@ -13,7 +13,7 @@ namespace archive {
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
-  int port = 8080;  // 0: any free port (see Server::port)
+  int port = 8080;    // 0: any free port (see Server::port)
   std::string token;  // empty: uploads from loopback only
   std::size_t maxUpload = 4 << 20;
   int threads = 8;

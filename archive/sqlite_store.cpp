@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-
 #include "archive/pool.h"
 #include "archive/schema.h"
 
@@ -105,19 +104,22 @@ class Connection {
         columns += (columns.empty() ? "" : ", ") + c;
         marks += marks.empty() ? "?" : ", ?";
       }
-      insert_ = std::make_unique<Statement>(
-          db_, "INSERT INTO records (" + columns + ") VALUES (" + marks +
-                   ") ON CONFLICT (hash) DO NOTHING RETURNING id");
+      insert_ =
+          std::make_unique<Statement>(db_, "INSERT INTO records (" + columns + ") VALUES (" +
+                                               marks +
+                                               ") ON CONFLICT (hash) DO NOTHING RETURNING id");
     }
     return *insert_;
   }
   Statement& insertText() {
     if (!insertText_)
-      insertText_ = std::make_unique<Statement>(db_, "INSERT INTO record_texts (id, raw) VALUES (?, ?)");
+      insertText_ =
+          std::make_unique<Statement>(db_, "INSERT INTO record_texts (id, raw) VALUES (?, ?)");
     return *insertText_;
   }
   Statement& findHash() {
-    if (!findHash_) findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
+    if (!findHash_)
+      findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
     return *findHash_;
   }
 

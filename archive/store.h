@@ -32,9 +32,9 @@ class StoreError : public std::runtime_error {
 // A record as it is about to be stored.
 struct NewRecord {
   benchresults::Record record;
-  std::string raw;   // its lines exactly as uploaded
-  std::string hash;  // hex SHA-256 of the raw text with LF line ends
-  std::string file;  // the file name the uploader gave
+  std::string raw;       // its lines exactly as uploaded
+  std::string hash;      // hex SHA-256 of the raw text with LF line ends
+  std::string file;      // the file name the uploader gave
   std::string source;    // the uploader's address
   std::string uploaded;  // UTC, "2026-12-24T10:00:00Z"
 };

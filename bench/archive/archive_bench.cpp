@@ -38,7 +38,8 @@ class RecordTemplate {
     std::size_t r = text.find(rating, text.find(ratingLine));
     // Cut into the text around the three fields, in the order they appear.
     pieces_ = {text.substr(0, d), text.substr(d + month.size(), m - d - month.size()),
-               text.substr(m + machine.size(), r - m - machine.size()), text.substr(r + rating.size())};
+               text.substr(m + machine.size(), r - m - machine.size()),
+               text.substr(r + rating.size())};
     record_ = benchresults::parseText("bench.txt", text).records.at(0);
   }
 
@@ -70,11 +71,13 @@ class RecordTemplate {
 };
 
 const RecordTemplate& whetcal() {
-  static RecordTemplate t(fixtures::kWhetcal, "Dell, \"Optiplex\" 100%", "3/2026", "\nMWIPS", "78.873");
+  static RecordTemplate t(fixtures::kWhetcal, "Dell, \"Optiplex\" 100%", "3/2026", "\nMWIPS",
+                          "78.873");
   return t;
 }
 const RecordTemplate& dhry() {
-  static RecordTemplate t(fixtures::kDhry, "Gateway 2000, \"P5-90\"", "3/1997", "VAX MIPS", "15.78");
+  static RecordTemplate t(fixtures::kDhry, "Gateway 2000, \"P5-90\"", "3/1997", "VAX MIPS",
+                          "15.78");
   return t;
 }
 
@@ -139,7 +142,8 @@ void uploads(benchmark::State& state, archive::Store* raw) {
     if (!r || r->status != 200) state.SkipWithError("an upload failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["uploads/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["uploads/s"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_UploadSqlite(benchmark::State& state) {
@@ -147,8 +151,15 @@ void BM_UploadSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_UploadSqlite)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_UploadPostgresql(benchmark::State& state) { uploads(state, freshPostgres(state).release()); }
-BENCHMARK(BM_UploadPostgresql)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_UploadPostgresql(benchmark::State& state) {
+  uploads(state, freshPostgres(state).release());
+}
+BENCHMARK(BM_UploadPostgresql)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A server over a million records (three whetcal to one dhry), filled
 // straight through the store in large transactions when they are not
@@ -198,13 +209,17 @@ void registerPages() {
   for (const auto& [name, query] : kPages) {
     std::string q = query;
     benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionSqlite/") + name).c_str(),
-                                 [q](benchmark::State& state) { page(state, "archive-million.sqlite", q); })
+                                 [q](benchmark::State& state) {
+                                   page(state, "archive-million.sqlite", q);
+                                 })
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionPostgresql/") + name).c_str(),
                                  [q](benchmark::State& state) {
                                    const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
-                                   if (!uri || !*uri) return state.SkipWithError("set ARCHIVE_BENCH_POSTGRESQL to a database URI");
+                                   if (!uri || !*uri)
+                                     return state.SkipWithError(
+                                         "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
                                    page(state, uri, q);
                                  })
         ->UseRealTime()

@@ -27,12 +27,14 @@ namespace {
 using testsupport::crlf;
 
 // Four records in two files: their machines in each order are known.
-const std::string kWhets = whetcalOf("Alpha", "78.873") + fixtures::kWhetform + whetcalOf("Beta", "99.999");
+const std::string kWhets =
+    whetcalOf("Alpha", "78.873") + fixtures::kWhetform + whetcalOf("Beta", "99.999");
 const std::string kDhry = fixtures::kDhry;
 
 std::vector<std::string> machines(const Json& answer) {
   std::vector<std::string> names;
-  for (const Json& r : answer["records"]) names.push_back(r["pc_model"].get<std::string>().substr(0, 5));
+  for (const Json& r : answer["records"])
+    names.push_back(r["pc_model"].get<std::string>().substr(0, 5));
   return names;
 }
 
@@ -58,7 +60,8 @@ TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
   EXPECT_EQ(first["duplicates"].size(), 0u);
   ASSERT_EQ(first["rejected"].size(), 1u);
   EXPECT_EQ(first["rejected"][0]["line"], 33);
-  EXPECT_NE(first["rejected"][0]["reason"].get<std::string>().find("a stray line"), std::string::npos);
+  EXPECT_NE(first["rejected"][0]["reason"].get<std::string>().find("a stray line"),
+            std::string::npos);
 
   // The same records again, with LF line ends and in another file: kept
   // once, answered with the ids they already have.
@@ -70,14 +73,16 @@ TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
   EXPECT_EQ(store_->count(), 2);
 
   // The raw text is kept byte for byte, CR LF included.
-  auto [found, record] = get("/api/records/" + std::to_string(first["accepted"][1]["id"].get<long long>()));
+  auto [found, record] =
+      get("/api/records/" + std::to_string(first["accepted"][1]["id"].get<long long>()));
   ASSERT_EQ(found, 200);
   EXPECT_EQ(record["raw"], crlf(kDhry.substr(0, kDhry.size() - 1)));  // up to its last line
   EXPECT_EQ(record["program"], "dhry");
   EXPECT_EQ(record["line"], 34);
 
   // Nothing readable: a 4xx with the reasons, and nothing stored.
-  for (const std::string& bad : {std::string(), std::string("hello\n"), whetcalOf("X").substr(0, 900)}) {
+  for (const std::string& bad :
+       {std::string(), std::string("hello\n"), whetcalOf("X").substr(0, 900)}) {
     auto [refused, answer] = upload(bad);
     EXPECT_EQ(refused, 422) << bad;
     EXPECT_GE(answer["rejected"].size(), 1u);
@@ -124,7 +129,8 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
-  std::vector<benchresults::Record> records = benchresults::parseText("Whets.txt", crlf(kWhets)).records;
+  std::vector<benchresults::Record> records =
+      benchresults::parseText("Whets.txt", crlf(kWhets)).records;
   for (auto& r : benchresults::parseText("Dhry.txt", crlf(kDhry)).records) records.push_back(r);
   auto answer = server_->client()->Get("/api/records.csv");
   ASSERT_TRUE(answer);
@@ -138,13 +144,16 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
   std::string second = whetcalOf("Alpha", "88.888");
   uploadBoth();
   ASSERT_EQ(upload(second, "again.txt").first, 200);
-  std::vector<benchresults::Record> records = benchresults::parseText("Whets.txt", crlf(kWhets)).records;
+  std::vector<benchresults::Record> records =
+      benchresults::parseText("Whets.txt", crlf(kWhets)).records;
   records.push_back(benchresults::parseText("again.txt", second).records.at(0));
   records.erase(records.begin() + 1);  // the whetform record
   for (const std::string& baseline : {std::string(), std::string("beta")}) {
-    auto expected = benchresults::makeCompareFormatter({benchresults::CompareFormat::Json, baseline, {}})
-                        ->render(records);
-    auto answer = server_->client()->Get(("/api/compare?program=whetcal&baseline=" + baseline).c_str());
+    auto expected =
+        benchresults::makeCompareFormatter({benchresults::CompareFormat::Json, baseline, {}})
+            ->render(records);
+    auto answer =
+        server_->client()->Get(("/api/compare?program=whetcal&baseline=" + baseline).c_str());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(Json::parse(answer->body), Json::parse(expected)) << baseline;
@@ -165,11 +174,16 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
 TEST_P(ArchiveApi, BadRequestsGetA4xxWithTheReason) {
   serve();
   const std::pair<std::string, int> cases[] = {
-      {"/api/records?sort=fast", 400},         {"/api/records?program=whetstone", 400},
-      {"/api/records?limit=0", 400},           {"/api/records?limit=1001", 400},
-      {"/api/records?limit=ten", 400},         {"/api/records?offset=-1", 400},
-      {"/api/records?match=colour%3Dred", 400}, {"/api/records?match=cpu", 400},
-      {"/api/records?reverse=maybe", 400},     {"/api/records/999", 404},
+      {"/api/records?sort=fast", 400},
+      {"/api/records?program=whetstone", 400},
+      {"/api/records?limit=0", 400},
+      {"/api/records?limit=1001", 400},
+      {"/api/records?limit=ten", 400},
+      {"/api/records?offset=-1", 400},
+      {"/api/records?match=colour%3Dred", 400},
+      {"/api/records?match=cpu", 400},
+      {"/api/records?reverse=maybe", 400},
+      {"/api/records/999", 404},
       {"/api/nothing", 404},
   };
   for (const auto& [path, expected] : cases) {
@@ -195,7 +209,8 @@ TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {
       {{{"Authorization", "Basic Y29ycmVjdA=="}}, 401},
       {{{"Authorization", "Bearer correct horse battery staple"}}, 200},
   };
-  for (const auto& [headers, expected] : cases) EXPECT_EQ(upload(kDhry, "Dhry.txt", headers).first, expected);
+  for (const auto& [headers, expected] : cases)
+    EXPECT_EQ(upload(kDhry, "Dhry.txt", headers).first, expected);
   httplib::Headers token = {{"Authorization", "Bearer correct horse battery staple"}};
   std::string big;
   while (big.size() <= options.maxUpload) big += whetcalOf("Machine " + std::to_string(big.size()));
@@ -229,9 +244,11 @@ TEST_P(ArchiveServer, SlowClientsAndOversizedHeadersAreCutOff) {
     char buffer[4096];
     timeval wait{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, std::size_t(n));
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+      answer.append(buffer, std::size_t(n));
     close(fd);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return std::make_pair(answer.substr(0, answer.find("\r\n")), seconds);
   };
   // The three at once, so that the test waits for the slowest only: a
@@ -239,11 +256,14 @@ TEST_P(ArchiveServer, SlowClientsAndOversizedHeadersAreCutOff) {
   // that trickles in (refused once it is late, or dropped as idle); a
   // header line of 10 KiB (refused, never served).
   std::string head = "POST /api/records HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n";
-  auto silent = std::async(std::launch::async, answerTo, std::vector<std::string>{"GET / HTTP/1.1\r\n"}, 0);
+  auto silent =
+      std::async(std::launch::async, answerTo, std::vector<std::string>{"GET / HTTP/1.1\r\n"}, 0);
   auto slow = std::async(std::launch::async, answerTo,
                          std::vector<std::string>{head, "--", "--", "--", "--", "--"}, 500);
   auto big = std::async(std::launch::async, answerTo,
-                        std::vector<std::string>{"GET / HTTP/1.1\r\nX-Big: " + std::string(10240, 'a') + "\r\n\r\n"}, 0);
+                        std::vector<std::string>{
+                            "GET / HTTP/1.1\r\nX-Big: " + std::string(10240, 'a') + "\r\n\r\n"},
+                        0);
   auto [silentAnswer, silentSeconds] = silent.get();
   EXPECT_EQ(silentAnswer.find("200"), std::string::npos) << silentAnswer;
   EXPECT_LT(silentSeconds, 5);
@@ -264,7 +284,8 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
   serve(options);
   std::string url = "http://127.0.0.1:" + std::to_string(server_->port());
   std::string big;
-  while (big.size() <= 32 * options.maxUpload) big += whetcalOf("Machine " + std::to_string(big.size()));
+  while (big.size() <= 32 * options.maxUpload)
+    big += whetcalOf("Machine " + std::to_string(big.size()));
   for (const auto& [name, text] : {std::pair<std::string, std::string>{"Dhry.txt", crlf(kDhry)},
                                    {"Whets.txt", whetcalOf("Alpha") + "stray\n"},
                                    {"big.txt", big}}) {
@@ -282,14 +303,21 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
   const Case cases[] = {
       {{"Dhry.txt"}, 0, "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n", {""}},
       {{"Dhry.txt"}, 0, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n", {""}},
-      {{"Whets.txt"}, 1, "Whets.txt: 1 accepted, 0 already present, 1 rejected\n",
+      {{"Whets.txt"},
+       1,
+       "Whets.txt: 1 accepted, 0 already present, 1 rejected\n",
        {"benchresults: Whets.txt:33: this line is not part of a results record: \"stray\"\n"}},
       // Refused before or after all of it was sent: reported, and never a
       // death by SIGPIPE.
-      {{"big.txt", "Dhry.txt"}, 1, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n",
+      {{"big.txt", "Dhry.txt"},
+       1,
+       "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n",
        {"benchresults: cannot send big.txt to " + url + ": ",
         "benchresults: big.txt: the server refused it: the upload is larger than 65536 bytes\n"}},
-      {{"missing.txt"}, 1, "", {"benchresults: cannot read missing.txt: No such file or directory\n"}},
+      {{"missing.txt"},
+       1,
+       "",
+       {"benchresults: cannot read missing.txt: No such file or directory\n"}},
   };
   for (const Case& c : cases) {
     testsupport::RunOptions run;
@@ -313,13 +341,16 @@ TEST_P(ArchiveApi, PagesEscapeEveryAnswerAndForbidScripts) {
   auto [status, answer] = upload(hostile);
   ASSERT_EQ(status, 200) << answer.dump();
   std::string id = std::to_string(answer["accepted"][0]["id"].get<long long>());
-  for (const std::string& path : {std::string("/"), "/records/" + id, std::string("/?field=pc_model&text=%3Cscript")}) {
+  for (const std::string& path :
+       {std::string("/"), "/records/" + id, std::string("/?field=pc_model&text=%3Cscript")}) {
     auto page = server_->client()->Get(path.c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200) << path;
     EXPECT_EQ(page->body.find("<script"), std::string::npos) << path;
     EXPECT_EQ(page->body.find("<img src=x"), std::string::npos) << path;
-    EXPECT_NE(page->body.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&gt;&lt;img"), std::string::npos) << path;
+    EXPECT_NE(page->body.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&gt;&lt;img"),
+              std::string::npos)
+        << path;
     std::string policy = page->get_header_value("Content-Security-Policy");
     EXPECT_NE(policy.find("default-src 'none'"), std::string::npos);
     EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
@@ -345,7 +376,8 @@ TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
   if (GetParam() == Backend::Sqlite) {
     sqlite3* c = nullptr;
     ASSERT_EQ(sqlite3_open(db_->location().c_str(), &c), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(c, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(c, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(c);
   } else {
     PGconn* c = PQconnectdb(db_->location().c_str());
@@ -367,7 +399,8 @@ TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
   ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);
   ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);  // again: nothing twice
   archive::Query all;
-  std::vector<archive::StoredRecord> original = store_->select(all), copied = archive::openStore(copy)->select(all);
+  std::vector<archive::StoredRecord> original = store_->select(all),
+                                     copied = archive::openStore(copy)->select(all);
   ASSERT_EQ(copied.size(), 4u);
   ASSERT_EQ(copied.size(), original.size());
   for (std::size_t k = 0; k < copied.size(); ++k) {
@@ -380,17 +413,19 @@ TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveServer, ::testing::Values(Backend::Sqlite), backendName);
+INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveServer, ::testing::Values(Backend::Sqlite),
+                         backendName);
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveApi,
                          ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
 
 TEST(ArchiveAddresses, OnlyLoopbackMayUploadWithoutAToken) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.1", true},  {"127.8.9.10", true},     {"::1", true},         {"::ffff:127.0.0.1", true},
-      {"10.0.0.1", false},  {"128.0.0.1", false},     {"::2", false},        {"::ffff:10.0.0.1", false},
-      {"", false},          {"1270.0.0.1", false},
+      {"127.0.0.1", true}, {"127.8.9.10", true},  {"::1", true},  {"::ffff:127.0.0.1", true},
+      {"10.0.0.1", false}, {"128.0.0.1", false},  {"::2", false}, {"::ffff:10.0.0.1", false},
+      {"", false},         {"1270.0.0.1", false},
   };
-  for (const auto& [address, loopback] : cases) EXPECT_EQ(archive::isLoopback(address), loopback) << address;
+  for (const auto& [address, loopback] : cases)
+    EXPECT_EQ(archive::isLoopback(address), loopback) << address;
 }
 
 }  // namespace

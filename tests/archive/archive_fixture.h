@@ -26,7 +26,9 @@ using Json = nlohmann::json;
 
 enum class Backend { Sqlite, Postgresql };
 
-inline void PrintTo(Backend b, std::ostream* os) { *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL"); }
+inline void PrintTo(Backend b, std::ostream* os) {
+  *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
 
 inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
@@ -55,7 +57,8 @@ class Database {
     if (!base || !*base) return;
     // A schema named after the temporary directory, unique per test.
     schema_ = "t" + dir_.substr(dir_.find_last_of('-') + 1);
-    for (char& c : schema_) c = std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '_';
+    for (char& c : schema_)
+      c = std::isalnum(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : '_';
     admin("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
     std::string uri = base;
     location_ = uri + (uri.find('?') == std::string::npos ? "?" : "&") +
@@ -73,7 +76,8 @@ class Database {
   void admin(const std::string& sql) {
     PGconn* c = PQconnectdb(std::getenv("ARCHIVE_TEST_POSTGRESQL"));
     ASSERT_EQ(PQstatus(c), CONNECTION_OK) << PQerrorMessage(c);
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(c, sql.c_str());
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
     PQclear(r);

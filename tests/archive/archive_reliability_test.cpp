@@ -30,7 +30,8 @@ std::string uploadNumber(int n, int records = 3) {
 }
 
 long long storedOf(httplib::Client& client, int n) {
-  auto r = client.Get(("/api/records?limit=10&match=pc_model%3D%3C" + std::to_string(n) + "%3E").c_str());
+  auto r = client.Get(
+      ("/api/records?limit=10&match=pc_model%3D%3C" + std::to_string(n) + "%3E").c_str());
   if (!r || r->status != 200) return -1;
   return (long long)Json::parse(r->body)["records"].size();
 }
@@ -45,7 +46,8 @@ TEST_P(ArchiveReliability, ServersStartingTogetherOnAnEmptyDatabaseMigrateItOnce
   for (int k = 0; k < 6; ++k)
     servers.emplace_back([&] {
       try {
-        if (archive::openStore(fresh.location())->schemaVersion() == archive::kSchemaVersion) ++opened;
+        if (archive::openStore(fresh.location())->schemaVersion() == archive::kSchemaVersion)
+          ++opened;
       } catch (const archive::StoreError& e) {
         ADD_FAILURE() << e.what();
       }
@@ -118,7 +120,8 @@ TEST_P(ArchiveReliability, AFuzzedUploadBodyNeverBreaksTheServer) {
   std::vector<std::string> bodies;
   if (DIR* dir = opendir(CORPUS_DIR)) {
     while (dirent* e = readdir(dir))
-      if (e->d_name[0] != '.') bodies.push_back(testsupport::readFile(std::string(CORPUS_DIR) + "/" + e->d_name));
+      if (e->d_name[0] != '.')
+        bodies.push_back(testsupport::readFile(std::string(CORPUS_DIR) + "/" + e->d_name));
     closedir(dir);
   }
   ASSERT_FALSE(bodies.empty());
@@ -143,7 +146,8 @@ TEST_P(ArchiveReliability, AFuzzedUploadBodyNeverBreaksTheServer) {
   }
   for (const std::string& body : bodies) {
     auto [status, answer] = upload(body);
-    ASSERT_TRUE(status == 200 || status == 422) << status << " for a body of " << body.size() << " bytes";
+    ASSERT_TRUE(status == 200 || status == 422)
+        << status << " for a body of " << body.size() << " bytes";
     ASSERT_TRUE(answer.is_object());
   }
   auto page = server_->client()->Get("/");
@@ -153,7 +157,8 @@ TEST_P(ArchiveReliability, AFuzzedUploadBodyNeverBreaksTheServer) {
     auto [status, answer] = get("/api/records?limit=1000&offset=" + std::to_string(offset));
     ASSERT_EQ(status, 200);
     for (const Json& r : answer["records"]) {
-      auto one = server_->client()->Get(("/records/" + std::to_string(r["id"].get<long long>())).c_str());
+      auto one =
+          server_->client()->Get(("/records/" + std::to_string(r["id"].get<long long>())).c_str());
       ASSERT_TRUE(one && one->status == 200);
     }
     if (answer["next_offset"].is_null()) break;
@@ -210,7 +215,7 @@ class ServerProcess {
 };
 
 TEST_P(ArchiveReliability, AKilledServerKeepsEveryAnsweredUploadAndNoHalfOne) {
-  store_.reset();  // the program opens the database itself
+  store_.reset();               // the program opens the database itself
   std::map<int, int> answered;  // upload number -> status (0: no answer)
   {
     ServerProcess server(db_->location());
