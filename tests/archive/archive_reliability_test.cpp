@@ -191,12 +191,17 @@ class ServerProcess {
     started_ = said;
   }
   ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
+    stop();
     if (errors_ >= 0) close(errors_);
+  }
+  // SIGTERM, then its exit status (-1 when it did not exit by itself).
+  int stop() {
+    if (pid_ <= 0) return -1;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   void killHard() {
     kill(pid_, SIGKILL);
@@ -256,6 +261,7 @@ TEST_P(ArchiveReliability, AKilledServerKeepsEveryAnsweredUploadAndNoHalfOne) {
     else
       EXPECT_TRUE(stored == 0 || stored == 3) << "upload " << n << " is half stored: " << stored;
   }
+  EXPECT_EQ(again.stop(), 0) << "SIGTERM stops the server cleanly";
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveReliability,
