@@ -132,7 +132,7 @@ TEST_P(ClockFaults, RatingsAndMessagesFollowTheClock) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ClockFaults, ::testing::ValuesIn(allParams()),
+INSTANTIATE_TEST_SUITE_P(Faults, ClockFaults, ::testing::ValuesIn(allParams()),
                          [](const ::testing::TestParamInfo<Param>& info) {
                            return std::string(info.param.program->name) + "_" +
                                   info.param.c->name;

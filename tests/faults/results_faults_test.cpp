@@ -410,7 +410,7 @@ TEST_P(ResultsFaults, FinishesWithStdinClosedOrNull) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ResultsFaults, ::testing::ValuesIn(kPrograms),
+INSTANTIATE_TEST_SUITE_P(Faults, ResultsFaults, ::testing::ValuesIn(kPrograms),
                          [](const ::testing::TestParamInfo<Program>& info) {
                            return std::string(info.param.name);
                          });

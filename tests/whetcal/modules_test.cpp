@@ -4,15 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/float_bits.h"
 #include "whetcal/run.h"
 
 namespace {
 
-std::uint32_t bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using testsupport::bitsOf;
 
 struct Expected {
   const char* label;
@@ -35,15 +32,15 @@ TEST(WhetcalModules, CheckValuesOfOnePassAtScale100) {
   for (int i = 1; i <= 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_STREQ(whetcal::moduleResults[i].label, expected[i].label);
-    EXPECT_EQ(bits(whetcal::moduleResults[i].result), expected[i].pattern) << std::hex
-        << bits(whetcal::moduleResults[i].result);
+    EXPECT_EQ(bitsOf(whetcal::moduleResults[i].result), expected[i].pattern) << std::hex
+        << bitsOf(whetcal::moduleResults[i].result);
   }
 }
 
 TEST(WhetcalModules, LaterStepsKeepTheResultsButResetTheCheckSum) {
   whetcal::runModules(1, 100, 1);
   const whetcal::RunTotals totals = whetcal::runModules(0, 100, 2);
-  EXPECT_EQ(bits(whetcal::moduleResults[1].result), 0xBF8FF7D1u);
+  EXPECT_EQ(bitsOf(whetcal::moduleResults[1].result), 0xBF8FF7D1u);
   // With no pass the check values are the starting values.
   EXPECT_EQ(totals.checkSum, 4.25f);
 }

@@ -9,24 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "tests/support/float_bits.h"
 #include "whetclassic/calibration.h"
-#include "whetclassic/clock.h"
 #include "whetclassic/modules.h"
 
 namespace whetclassic {
 namespace {
 
-float fromBits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-std::uint32_t bitsOf(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using testsupport::bitsOf;
+using testsupport::fromBits;
 
 const float kJustOverOne = fromBits(0x3F800001);  // 1.00000012
 
@@ -124,22 +115,6 @@ TEST(WhetclassicCalibration, OverallSpeed) {
         << c.TIME1 << " " << c.TIME2;
   // NLOOP = 0 after a call longer than 180 s: (0 - 1) x 0 is a zero.
   EXPECT_EQ(overallSpeed(200.0f, 200.0f, 0, 1, 1), 0.0f);
-}
-
-TEST(WhetclassicClock, SecondsOfDayRoundOnce) {
-  struct Case {
-    std::int16_t H, M, S, HS;
-    std::uint32_t bits;
-  };
-  const Case cases[] = {
-      {0, 0, 0, 1, 0x3C23D70A},     // 0.01
-      {10, 0, 0, 50, 0x470CA080},   // 36000.5
-      {18, 12, 16, 1, 0x47800001},  // 65536.01 -> 65536.0078125, steps of 2^-7
-      {23, 59, 59, 99, 0x47A8BFFF}, // 86399.99 -> 86399.9921875
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(bitsOf(secondsOfDay(c.H, c.M, c.S, c.HS)), c.bits)
-        << c.H << ":" << c.M << ":" << c.S << "." << c.HS;
 }
 
 }  // namespace

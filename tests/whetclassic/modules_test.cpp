@@ -13,22 +13,14 @@
 #include <cstring>
 
 #include "platform/x87.h"
+#include "tests/support/float_bits.h"
 #include "whetclassic/modules.h"
 
 namespace whetclassic {
 namespace {
 
-std::uint32_t bitsOf(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-float fromBits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
+using testsupport::bitsOf;
+using testsupport::fromBits;
 
 // Distance in units in the last place between two positive singles.
 std::int64_t ulpsApart(float a, float b) {

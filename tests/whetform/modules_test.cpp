@@ -10,20 +10,17 @@
 
 #include "platform/keep.h"
 #include "platform/x87.h"
+#include "tests/support/float_bits.h"
+#include "whetform/calibration.h"
 #include "whetform/modules.h"
 #include "whetform/numeric.h"
 #include "whetform/record_output.h"
-#include "whetform/calibration.h"
 #include "whetform/report.h"
 #include "whetform/run.h"
 
 namespace {
 
-std::uint32_t bitsOf(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using testsupport::bitsOf;
 
 // Runs each test with the program's x87 control word (and its trap
 // message), and puts the previous word back afterwards.
@@ -137,7 +134,6 @@ TEST_F(WhetformNumericEnvironment, MaskedExceptionsDoNotTrap) {
 }
 
 using WhetformTrapDeathTest = WhetformNumericEnvironment;
-
 
 TEST_F(WhetformTrapDeathTest, EndsTheProgramWithItsMessage) {
   whetform::Extended zero = 0, one = 1, huge = 1e300L, big = 1e20L;
