@@ -27,7 +27,9 @@ constexpr std::size_t kRating = 6;
 using Row = std::array<std::string, kColumns>;
 
 std::string cell(const std::string& text) {
-  return truncateText(displayText(text, "?"), kMaxColumnWidth, "...");
+  std::string shown = displayText(text, "?");
+  if (shown.size() <= kMaxColumnWidth) return shown;  // no wider than its bytes
+  return truncateText(shown, kMaxColumnWidth, "...");
 }
 
 class ListFormatter : public Formatter {

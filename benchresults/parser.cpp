@@ -131,24 +131,28 @@ bool exactDecimal(std::string_view token, double& value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = token.front() == '-' ? 1 : 0;
-  std::uint64_t digits = 0;
-  int count = 0, decimals = -1;
-  for (; i < token.size(); ++i) {
-    char c = token[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + std::uint64_t(c - '0');
-      if (++count > 15) return false;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0) {
-      decimals = 0;
+  const char* p = token.data();
+  const char* end = p + token.size();
+  bool negative = *p == '-';
+  p += negative;
+  const char* point = nullptr;
+  std::uint64_t digits = 0;  // wraps past 20 digits, but is then not used
+  int count = 0;
+  for (; p < end; ++p) {
+    unsigned digit = unsigned(*p - '0');
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      ++count;
+    } else if (*p == '.' && !point) {
+      point = p;
     } else {
       return false;
     }
   }
-  if (count == 0 || decimals > 22) return false;
-  value = double(digits) / kPowersOfTen[decimals < 0 ? 0 : decimals];
-  if (token.front() == '-') value = -value;
+  std::ptrdiff_t decimals = point ? end - point - 1 : 0;
+  if (count == 0 || count > 15 || decimals > 22) return false;
+  value = double(digits) / kPowersOfTen[decimals];
+  if (negative) value = -value;
   return true;
 }
 
