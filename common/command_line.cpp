@@ -18,14 +18,14 @@ struct Option {
   Meaning meaning;
 };
 
-// The option words spec accepts: the one list that the parser reads and
+// The option words a table accepts: the one list that the parser reads and
 // acceptedOptions() shows.
-std::vector<Option> optionsOf(const CommandLineSpec& spec) {
+std::vector<Option> optionsOf(const CommandLineTable& table) {
   std::vector<Option> options;
-  if (spec.noQuestions)
+  if (table.noQuestions)
     options.insert(options.end(),
                    {{"-n", Meaning::kNoQuestions}, {"--no-questions", Meaning::kNoQuestions}});
-  if (spec.detect) options.push_back({"--detect", Meaning::kDetect});
+  if (table.detect) options.push_back({"--detect", Meaning::kDetect});
   options.insert(options.end(), {{"-h", Meaning::kHelp},
                                  {"--help", Meaning::kHelp},
                                  {"/?", Meaning::kHelp},
@@ -48,18 +48,18 @@ bool writeText(std::FILE* stream, const std::string& text) {
 
 // The usage text or version on stdout: 0, or 1 (said on stderr) if it
 // could not be written, so that a full disk is not taken for an answer.
-int answerOnStdout(const CommandLineSpec& spec, const std::string& text) {
+int answerOnStdout(const CommandLineTable& table, const std::string& text) {
   if (writeText(stdout, text)) return 0;
   const int error = errno;
-  writeText(stderr, std::string(spec.program) +
+  writeText(stderr, std::string(table.program) +
                         ": cannot write standard output: " + std::strerror(error) + "\n");
   return 1;
 }
 
 }  // namespace
 
-CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* const* argv) {
-  const std::vector<Option> options = optionsOf(spec);
+CommandLine parseCommandLine(const CommandLineTable& table, int argc, const char* const* argv) {
+  const std::vector<Option> options = optionsOf(table);
   CommandLine line;
   bool help = false, version = false, optionsEnded = false, firstOperand = true;
   for (int i = 1; i < argc; ++i) {
@@ -85,7 +85,7 @@ CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* 
       if (line.badArgument.empty()) line.badArgument = std::string(word);
     } else {
       // Only the first operand's first character counts, as it always has.
-      if (firstOperand && spec.firstArgumentSwitch && !word.empty() &&
+      if (firstOperand && table.firstArgumentSwitch && !word.empty() &&
           (word[0] == 'N' || word[0] == 'n'))
         line.askQuestions = false;
       firstOperand = false;
@@ -102,47 +102,48 @@ CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* 
   return line;
 }
 
-std::vector<std::string> acceptedOptions(const CommandLineSpec& spec) {
+std::vector<std::string> acceptedOptions(const CommandLineTable& table) {
   std::vector<std::string> words;
-  for (const Option& o : optionsOf(spec)) words.push_back(o.word);
+  for (const Option& o : optionsOf(table)) words.push_back(o.word);
   return words;
 }
 
-std::string usageText(const CommandLineSpec& spec) {
-  const std::string name = spec.program;
+std::string usageText(const CommandLineTable& table) {
+  const std::string name = table.program;
   std::string switches;
-  if (spec.firstArgumentSwitch) switches += "N | ";
-  if (spec.noQuestions) switches += "-n | ";
-  if (spec.detect) switches += "--detect | ";
+  if (table.firstArgumentSwitch) switches += "N | ";
+  if (table.noQuestions) switches += "-n | ";
+  if (table.detect) switches += "--detect | ";
   std::string text = "Usage: " + name;
   if (!switches.empty()) text += " [" + switches.substr(0, switches.size() - 3) + "]";
-  text += "\n       " + name + " -h | --help | /? | --version\n\n" + spec.description + "\n";
-  if (spec.firstArgumentSwitch)
+  text += "\n       " + name + " -h | --help | /? | --version\n\n" + table.description + "\n";
+  if (table.firstArgumentSwitch)
     text +=
         "  N, n...             a first argument starting with N or n: no questions\n"
         "                      and no final key wait; the answers are left empty\n";
-  if (spec.noQuestions)
-    text += spec.firstArgumentSwitch
+  if (table.noQuestions)
+    text += table.firstArgumentSwitch
                 ? "  -n, --no-questions  the same\n"
                 : "  -n, --no-questions  no questions: the answers are left blank\n";
-  if (spec.detect)
+  if (table.detect)
     text +=
         "  --detect            as -n, but the machine's model, CPU, clock, cache,\n"
         "                      build and OS are filled in from the system\n";
   text +=
       "  -h, --help, /?      show this text\n"
       "  --version           show the suite's version\n\n";
-  return text + "Exit status: " + spec.exitStatuses;
+  return text + "Exit status: " + table.exitStatuses;
 }
 
-int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line) {
+int answerCommandLine(const CommandLineTable& table, const CommandLine& line) {
   switch (line.action) {
-    case CommandAction::kHelp: return answerOnStdout(spec, usageText(spec));
+    case CommandAction::kHelp: return answerOnStdout(table, usageText(table));
     case CommandAction::kVersion:
-      return answerOnStdout(spec, std::string(spec.program) + " " + suiteVersion() + "\n");
+      return answerOnStdout(table, std::string(table.program) + " " + suiteVersion() + "\n");
     case CommandAction::kUsageError:
-      writeText(stderr, std::string(spec.program) + ": unknown option '" +
-                            printable(line.badArgument) + "'; try '" + spec.program + " --help'\n");
+      writeText(stderr, std::string(table.program) + ": unknown option '" +
+                            printable(line.badArgument) + "'; try '" + table.program +
+                            " --help'\n");
       return 2;
     case CommandAction::kRun: break;
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The benchmark programs' command line. Each program describes what it
-// accepts in one table (a CommandLineSpec); this code reads argv against
+// accepts in one table (a CommandLineTable); this code reads argv against
 // it, and answers --help, --version and usage errors before the program
 // does anything else: no file is opened and nothing is measured.
 //
@@ -17,7 +17,7 @@
 
 namespace common {
 
-struct CommandLineSpec {
+struct CommandLineTable {
   const char* program;  // the name in messages: "whetcal"
   // -n, --no-questions and a first argument starting with N or n.
   bool noQuestions = false;
@@ -40,18 +40,18 @@ struct CommandLine {
   std::string badArgument;  // the first unknown option, for kUsageError
 };
 
-CommandLine parseCommandLine(const CommandLineSpec& spec, int argc, const char* const* argv);
+CommandLine parseCommandLine(const CommandLineTable& table, int argc, const char* const* argv);
 
-// Every option word that spec accepts, in the order of the usage texts.
-std::vector<std::string> acceptedOptions(const CommandLineSpec& spec);
+// Every option word that the table accepts, in the order of the usage texts.
+std::vector<std::string> acceptedOptions(const CommandLineTable& table);
 
 // The text of --help: synopsis, description, options, exit statuses.
-std::string usageText(const CommandLineSpec& spec);
+std::string usageText(const CommandLineTable& table);
 
 // For any action but kRun: prints the usage text or the version on stdout,
 // or the usage error on stderr, and returns the exit status: 0; 1 if stdout
 // could not be written (said on stderr); 2 for a usage error.
-int answerCommandLine(const CommandLineSpec& spec, const CommandLine& line);
+int answerCommandLine(const CommandLineTable& table, const CommandLine& line);
 
 // The suite's version ("1.0"), from the build.
 const char* suiteVersion();

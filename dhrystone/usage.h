@@ -5,7 +5,7 @@
 
 namespace dhrystone {
 
-inline constexpr common::CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineTable kCommandLine{
     "dhry",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/true,

@@ -5,7 +5,7 @@
 
 namespace whetcal {
 
-inline constexpr common::CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineTable kCommandLine{
     "whetcal",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/true,

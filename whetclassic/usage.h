@@ -5,7 +5,7 @@
 
 namespace whetclassic {
 
-inline constexpr common::CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineTable kCommandLine{
     "whetclassic",
     /*noQuestions=*/false,
     /*firstArgumentSwitch=*/false,

@@ -5,7 +5,7 @@
 
 namespace whetcompiled {
 
-inline constexpr common::CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineTable kCommandLine{
     "whetcompiled",
     /*noQuestions=*/false,
     /*firstArgumentSwitch=*/false,

@@ -5,7 +5,7 @@
 
 namespace whetform {
 
-inline constexpr common::CommandLineSpec kCommandLine{
+inline constexpr common::CommandLineTable kCommandLine{
     "whetform",
     /*noQuestions=*/true,
     /*firstArgumentSwitch=*/false,

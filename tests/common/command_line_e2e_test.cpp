@@ -16,7 +16,7 @@ namespace {
 
 struct Program {
   const char* path;
-  const common::CommandLineSpec& spec;
+  const common::CommandLineTable& table;
 };
 
 // The x87 programs are built where the machine has the unit.
@@ -42,12 +42,12 @@ struct Answer {
 // program that started a run instead would time out.
 TEST(CommonCommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
   for (const Program& p : kPrograms) {
-    const std::string name = p.spec.program;
+    const std::string name = p.table.program;
     const Answer answers[] = {
-        {{"--help"}, 0, common::usageText(p.spec), ""},
-        {{"-h"}, 0, common::usageText(p.spec), ""},
-        {{"/?"}, 0, common::usageText(p.spec), ""},
-        {{"N", "--help"}, 0, common::usageText(p.spec), ""},
+        {{"--help"}, 0, common::usageText(p.table), ""},
+        {{"-h"}, 0, common::usageText(p.table), ""},
+        {{"/?"}, 0, common::usageText(p.table), ""},
+        {{"N", "--help"}, 0, common::usageText(p.table), ""},
         {{"--version"}, 0, name + " " + common::suiteVersion() + "\n", ""},
         {{"-x"}, 2, "", name + ": unknown option '-x'; try '" + name + " --help'\n"},
         {{"--help", "--verbose\x1b[2J"},

@@ -11,7 +11,7 @@
 namespace {
 
 struct Case {
-  const common::CommandLineSpec* spec;
+  const common::CommandLineTable* table;
   std::vector<const char*> args;
   common::CommandAction action;
   bool askQuestions;
@@ -23,9 +23,9 @@ constexpr auto kRun = common::CommandAction::kRun;
 constexpr auto kHelp = common::CommandAction::kHelp;
 constexpr auto kVersion = common::CommandAction::kVersion;
 constexpr auto kError = common::CommandAction::kUsageError;
-const common::CommandLineSpec* const whetcal = &whetcal::kCommandLine;
-const common::CommandLineSpec* const whetform = &whetform::kCommandLine;
-const common::CommandLineSpec* const whetclassic = &whetclassic::kCommandLine;
+const common::CommandLineTable* const whetcal = &whetcal::kCommandLine;
+const common::CommandLineTable* const whetform = &whetform::kCommandLine;
+const common::CommandLineTable* const whetclassic = &whetclassic::kCommandLine;
 
 TEST(CommonCommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
   const Case cases[] = {
@@ -67,12 +67,12 @@ TEST(CommonCommandLine, ReadsTheArgumentsAgainstEachProgramsTable) {
       {whetclassic, {"-h"}, kHelp, true, false, ""},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv = {c.spec->program};
+    std::vector<const char*> argv = {c.table->program};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::string shown = c.spec->program;
+    std::string shown = c.table->program;
     for (const char* a : c.args) shown += std::string(" ") + a;
     const common::CommandLine line =
-        common::parseCommandLine(*c.spec, int(argv.size()), argv.data());
+        common::parseCommandLine(*c.table, int(argv.size()), argv.data());
     EXPECT_EQ(line.action, c.action) << shown;
     EXPECT_EQ(line.askQuestions, c.askQuestions) << shown;
     EXPECT_EQ(line.detect, c.detect) << shown;

@@ -57,13 +57,13 @@ void expectPageNames(const std::string& page, const std::vector<std::string>& wo
 }
 
 TEST(DocManPages, EachBenchmarkPageNamesEveryOptionOfItsProgram) {
-  for (const common::CommandLineSpec* spec :
+  for (const common::CommandLineTable* table :
        {&whetcal::kCommandLine, &dhrystone::kCommandLine, &whetform::kCommandLine,
         &whetclassic::kCommandLine, &whetcompiled::kCommandLine}) {
-    SCOPED_TRACE(spec->program);
-    std::vector<std::string> words = common::acceptedOptions(*spec);
-    if (spec->firstArgumentSwitch) words.push_back("N");
-    expectPageNames(spec->program, words);
+    SCOPED_TRACE(table->program);
+    std::vector<std::string> words = common::acceptedOptions(*table);
+    if (table->firstArgumentSwitch) words.push_back("N");
+    expectPageNames(table->program, words);
   }
 }
 
