@@ -13,6 +13,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "whetform, whetclassic, whetcompiled) and Dhrystone 1.1 (dhry), which append"
   "their results to plain-text results files, and benchresults, which lists,"
   "exports, charts, compares and archives those results.")
+if(NOT HAVE_X87)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+    "\nBuilt for a processor without the x87 unit: whetform and whetclassic are not included.")
+endif()
 set(PACKAGE_CONTACT "BenchSuite maintainers <${SUBMISSION_ADDRESS}>" CACHE STRING
   "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_CONTACT}")
@@ -28,6 +32,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross build's package is for the machine it was built for; CPack would
+# name the build machine's architecture.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 
 if(NOT CPACK_GENERATOR)
   if(WIN32)

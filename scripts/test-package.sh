@@ -31,7 +31,12 @@ check "Depends names the C and C++ libraries ($depends)" \
   grep -Eq '(^|, )libc6 .*(^|, )libstdc\+\+6' <<<"$depends"
 check "whetcal --version" same "$("$root/usr/bin/whetcal" --version)" "whetcal $version"
 check "benchresults --version" same "$("$root/usr/bin/benchresults" --version)" "benchresults $version"
-for program in whetcal dhry whetform whetclassic whetcompiled benchresults; do
+programs=(whetcal dhry whetcompiled benchresults)
+# whetform and whetclassic are built where the processor has the x87 unit.
+if grep -q '^HAVE_X87:INTERNAL=1$' "$build/CMakeCache.txt"; then
+  programs+=(whetform whetclassic)
+fi
+for program in "${programs[@]}"; do
   check "$program is installed" test -x "$root/usr/bin/$program"
   check "man finds the page of $program" same \
     "$(MANPATH="$root/usr/share/man" man -w "$program")" "$root/usr/share/man/man1/$program.1.gz"

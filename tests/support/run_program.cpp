@@ -81,9 +81,7 @@ bool throughLauncher() { return !buildLauncher().prefix.empty(); }
 
 ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
                           const std::string& fakeTime, const std::vector<std::string>& extraEnv,
-                          bool throughLauncher) {
-  static const Launcher none;
-  const Launcher& launcher = throughLauncher ? buildLauncher() : none;
+                          const Launcher& launcher) {
   ChildCommand c;
   c.argv = launcher.prefix;
   for (char** e = environ; *e; ++e) {
@@ -160,7 +158,8 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
     in << options.stdinText;
   }
   const ChildCommand command =
-      childCommand(program, options.args, options.fakeTime, options.extraEnv, !options.hostProgram);
+      childCommand(program, options.args, options.fakeTime, options.extraEnv,
+                   options.hostProgram ? Launcher{} : buildLauncher());
 
   int pipeFds[2] = {-1, -1};
   if (options.stdinMode == StdinMode::Pipe && pipe2(pipeFds, O_CLOEXEC) != 0)

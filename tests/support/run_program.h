@@ -98,12 +98,12 @@ struct ChildCommand {
 // The command that runs program with args: through the build's launcher,
 // with the caller's environment plus TZ=UTC and extraEnv ("NAME=value")
 // and, for a non-empty fakeTime, libfaketime preloaded with that schedule.
-// A host program (throughLauncher false) starts directly, with the preload
-// in its environment.
+// A host program is started with Launcher{} (directly, the preload in its
+// environment).
 ChildCommand childCommand(const std::string& program, const std::vector<std::string>& args,
                           const std::string& fakeTime,
                           const std::vector<std::string>& extraEnv = {},
-                          bool throughLauncher = true);
+                          const Launcher& launcher = buildLauncher());
 
 // The words, quoted for a POSIX shell, that start program of this build
 // from a shell command line: the launcher's and the program's path. For
