@@ -5,17 +5,20 @@
 namespace platform {
 
 namespace {
-// The time zone and its daylight-saving rules, read once at start as the C
-// runtime's tzset does. Converting with the rules is arithmetic, so each
-// reading below is one read of the system clock (GetLocalTime would look
-// the zone up again on every call).
+// The time zone and its daylight-saving rules, looked up once, before the
+// first reading, as the C runtime's tzset does. Converting with the rules
+// is arithmetic, so each reading below is one read of the system clock
+// (GetLocalTime would look the zone up again on every call). Looked up on
+// first use, not by a static constructor: a program's own static start
+// reading may come first.
 struct Zone {
   TIME_ZONE_INFORMATION info{};
   bool known = false;
   Zone() { known = GetTimeZoneInformation(&info) != TIME_ZONE_ID_INVALID; }
-} zone;
+};
 
 SYSTEMTIME readLocalClock() {
+  static const Zone zone;
   // The precise clock: GetSystemTimeAsFileTime only advances with the
   // timer tick (about 15.6 ms), coarser than the hundredths read here.
   FILETIME now{};

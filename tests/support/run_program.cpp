@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -72,8 +75,102 @@ void removeTree(const std::string& path) {
   }
 }
 
+namespace {
+std::string environmentValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// The programs of another build of this tree, given when the tests run:
+// a cross build whose own test drivers cannot start programs (the Windows
+// build, whose .exe files run under Wine) borrows the end-to-end tests of
+// the native build. TEST_PROGRAMS_FROM names that build's directory, where
+// each program lies at the same place as here, with TEST_PROGRAM_SUFFIX
+// (".exe") appended; TEST_LAUNCHER (words separated by blanks) then
+// replaces this build's launcher.
+std::string programOfThisRun(const std::string& program) {
+  const std::string from = environmentValue("TEST_PROGRAMS_FROM");
+  const std::string here = std::string(TEST_BUILD_DIR) + "/";
+  if (from.empty() || program.compare(0, here.size(), here) != 0) return program;
+  return from + "/" + program.substr(here.size()) + environmentValue("TEST_PROGRAM_SUFFIX");
+}
+
+// A launcher may read the clock itself before the program starts (Wine
+// does, as it loads the program), and under an incrementing libfaketime
+// schedule each read moves the clock on. TEST_LAUNCHER_CLOCK_READS says how
+// many reads that is; a schedule that starts at a fixed time
+// ("@YYYY-MM-DD HH:MM:SS[.fraction] i<step>") then starts that many steps
+// earlier, so that the program's own first reading is the one it gets when
+// it runs directly. Other schedules are left as they are.
+long long parseNanoseconds(const std::string& decimal, std::size_t& pos) {
+  long long whole = 0, fraction = 0, scale = 1000000000LL;
+  while (pos < decimal.size() && std::isdigit(static_cast<unsigned char>(decimal[pos])))
+    whole = whole * 10 + (decimal[pos++] - '0');
+  if (pos < decimal.size() && decimal[pos] == '.') {
+    ++pos;
+    while (pos < decimal.size() && std::isdigit(static_cast<unsigned char>(decimal[pos]))) {
+      scale /= 10;
+      fraction += (decimal[pos++] - '0') * scale;
+    }
+  }
+  return whole * 1000000000LL + fraction;
+}
+
+std::string startEarlier(const std::string& fakeTime, long long reads) {
+  std::tm start{};
+  char rest[64] = {};
+  if (reads <= 0 || fakeTime.size() > 60 ||
+      std::sscanf(fakeTime.c_str(), "@%d-%d-%d %d:%d:%d%63[^\n]", &start.tm_year, &start.tm_mon,
+                  &start.tm_mday, &start.tm_hour, &start.tm_min, &start.tm_sec, rest) != 7)
+    return fakeTime;
+  const std::string tail(rest);
+  std::size_t pos = 0;
+  long long fraction = 0;
+  if (!tail.empty() && tail[0] == '.') fraction = parseNanoseconds(tail, pos);
+  const std::size_t stepAt = tail.find(" i", pos);
+  if (stepAt == std::string::npos || tail.find_first_not_of(' ', pos) != stepAt + 1) return fakeTime;
+  std::size_t stepPos = stepAt + 2;
+  const long long step = parseNanoseconds(tail, stepPos);
+  start.tm_year -= 1900;
+  start.tm_mon -= 1;
+  const long long at = static_cast<long long>(timegm(&start)) * 1000000000LL + fraction -
+                       reads * step;
+  long long seconds = at / 1000000000LL, nanos = at % 1000000000LL;
+  if (nanos < 0) {
+    nanos += 1000000000LL;
+    --seconds;
+  }
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm shifted{};
+  gmtime_r(&t, &shifted);
+  char text[96];
+  std::strftime(text, sizeof text, "@%Y-%m-%d %H:%M:%S", &shifted);
+  std::string out(text);
+  if (nanos != 0) {
+    // libfaketime reads the fraction as a binary floating-point number and
+    // cuts it to whole nanoseconds (.909 would become .908999999); half a
+    // nanosecond more keeps the cut on the intended one.
+    char digits[16];
+    std::snprintf(digits, sizeof digits, ".%09lld5", nanos);
+    out += digits;
+  }
+  return out + tail.substr(stepAt);
+}
+
+std::vector<std::string> launcherOfThisRun() {
+  std::vector<std::string> words;
+  std::istringstream in(environmentValue("TEST_LAUNCHER"));
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+}  // namespace
+
 const Launcher& buildLauncher() {
-  static const Launcher launcher{TEST_LAUNCHER, TEST_LAUNCHER_ENV_OPTION};
+  static const Launcher launcher = [] {
+    Launcher l{TEST_LAUNCHER, TEST_LAUNCHER_ENV_OPTION};
+    if (std::getenv("TEST_LAUNCHER")) l = Launcher{launcherOfThisRun(), ""};
+    return l;
+  }();
   return launcher;
 }
 
@@ -100,7 +197,8 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
       c.argv.push_back(launcher.envOption);
       c.argv.push_back(preload);
     }
-    c.env.push_back("FAKETIME=" + fakeTime);
+    c.env.push_back("FAKETIME=" +
+                    startEarlier(fakeTime, std::atoll(environmentValue("TEST_LAUNCHER_CLOCK_READS").c_str())));
     c.env.push_back("FAKETIME_NO_CACHE=1");
     // The programs look at their results file's type; libfaketime's own
     // fstat would fake its times, and with a replayed schedule
@@ -121,7 +219,7 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
     c.env.push_back(e);
   }
   c.env.erase(std::remove(c.env.begin(), c.env.end(), std::string()), c.env.end());
-  c.argv.push_back(program);
+  c.argv.push_back(programOfThisRun(program));
   c.argv.insert(c.argv.end(), args.begin(), args.end());
   for (std::string& a : c.argv) c.argvPointers.push_back(&a[0]);
   c.argvPointers.push_back(nullptr);
