@@ -1,5 +1,7 @@
 # Packages of the suite, made with cpack from a build directory:
 #   cpack -G DEB     a Debian package (benchsuite_<version>_<arch>.deb)
+#   cpack -G ZIP     in the Windows build: a zip of the .exe files
+#                    (benchsuite-<version>-windows-x86_64.zip)
 # What every package holds is what `cmake --install` installs: the
 # programs, their manual pages and the documents. Settings shared by all
 # generators come first; each generator has its block below.
@@ -36,6 +38,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # name the build machine's architecture.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+
+# Windows: one folder benchsuite-<version>-windows-x86_64 in the zip, the
+# .exe files in its bin folder.
+if(WIN32)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
 endif()
 
 if(NOT CPACK_GENERATOR)

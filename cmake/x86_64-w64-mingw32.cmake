@@ -22,8 +22,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests and test discovery run the .exe files under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+find_program(WINE_EXECUTABLE wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
 
 # The header-only libraries, without the rest of /usr/include.
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-packages/nlohmann_json)
 set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-packages/CLI11)
+
+# GoogleTest is not packaged for MinGW: the tests build it from the sources
+# that Debian's libgtest-dev ships.
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")

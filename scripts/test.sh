@@ -5,8 +5,9 @@
 #      Sanitizer (the check values and outputs must be the same bytes);
 #   3. the fuzz targets (clang, libFuzzer), a short run each from its corpus;
 #   4. the aarch64 cross build, its tests under qemu-aarch64 (test-aarch64.sh).
-# After the optimised build come the archive on PostgreSQL and the Debian
-# package made from that build.
+# After the optimised build come the archive on PostgreSQL, the Debian
+# package made from that build and the Windows build, tested under Wine
+# (its .exe files by that build's end-to-end tests).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
@@ -22,6 +23,9 @@ echo "== archive tests on a throw-away PostgreSQL cluster"
 
 echo "== Debian package of the optimised build"
 "$top/scripts/test-package.sh" "$top/build"
+
+echo "== Windows build (MinGW-w64) and its tests under Wine"
+"$top/scripts/test-windows.sh" "$top/build"
 
 echo "== sanitized build and tests"
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=ON \

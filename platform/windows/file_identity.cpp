@@ -34,6 +34,10 @@ std::optional<FileIdentity> regularFileIdentity(StandardStream stream) {
   return identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
 }
 
-bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+// A console, not just any character device (_isatty is true for NUL too).
+bool standardOutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
+}
 
 }  // namespace platform

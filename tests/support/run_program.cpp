@@ -157,6 +157,28 @@ std::string startEarlier(const std::string& fakeTime, long long reads) {
   return out + tail.substr(stepAt);
 }
 
+long long launcherClockReads() {
+  return std::atoll(environmentValue("TEST_LAUNCHER_CLOCK_READS").c_str());
+}
+
+// The same for a replayed schedule (FAKETIME_LOAD_FILE, 16 bytes a
+// reading): a copy beside it whose first reading stands that many times
+// more in front, for the launcher's reads.
+std::string replayLaterByLauncherReads(const std::string& variable) {
+  const long long reads = launcherClockReads();
+  const std::string path = variable.substr(variable.find('=') + 1);
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  const std::string readings = content.str();
+  if (reads <= 0 || readings.size() < 16) return variable;
+  const std::string copy = path + ".launcher";
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  for (long long i = 0; i < reads; ++i) out << readings.substr(0, 16);
+  out << readings;
+  return "FAKETIME_LOAD_FILE=" + copy;
+}
+
 std::vector<std::string> launcherOfThisRun() {
   std::vector<std::string> words;
   std::istringstream in(environmentValue("TEST_LAUNCHER"));
@@ -198,7 +220,7 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
       c.argv.push_back(preload);
     }
     c.env.push_back("FAKETIME=" +
-                    startEarlier(fakeTime, std::atoll(environmentValue("TEST_LAUNCHER_CLOCK_READS").c_str())));
+                    startEarlier(fakeTime, launcherClockReads()));
     c.env.push_back("FAKETIME_NO_CACHE=1");
     // The programs look at their results file's type; libfaketime's own
     // fstat would fake its times, and with a replayed schedule
@@ -219,6 +241,10 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
     c.env.push_back(e);
   }
   c.env.erase(std::remove(c.env.begin(), c.env.end(), std::string()), c.env.end());
+  if (!fakeTime.empty()) {
+    for (std::string& e : c.env)
+      if (e.rfind("FAKETIME_LOAD_FILE=", 0) == 0) e = replayLaterByLauncherReads(e);
+  }
   c.argv.push_back(programOfThisRun(program));
   c.argv.insert(c.argv.end(), args.begin(), args.end());
   for (std::string& a : c.argv) c.argvPointers.push_back(&a[0]);

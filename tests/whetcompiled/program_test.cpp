@@ -79,7 +79,9 @@ TEST(WhetcompiledRuntimeError, PrintsTheErrorAndExitsWithStatusOne) {
         (void)whetcompiled::speedRating(whole(11), whole(1), seconds(16), seconds(16));
       },
       ::testing::ExitedWithCode(1),
-      "^     SPEED\r\nDivision by zero at address 0000:0000\r\n\r\n$");
+      // GoogleTest reads a death test's output back as text, which on
+      // Windows drops the CR; the end-to-end tests see the real bytes.
+      "^     SPEED\r?\nDivision by zero at address 0000:0000\r?\n\r?\n$");
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The suite as Windows console programs: builds them with MinGW-w64 into
+# build-windows/ (static .exe files) and tests them under Wine, in a
+# throw-away Wine prefix:
+#   1. the unit tests, cross-built as .exe files and run under Wine;
+#   2. the end-to-end tests of the native build (the directory given as $1,
+#      default build/; built here when missing), which run the .exe files
+#      under Wine with libfaketime preloaded into Wine, against the same
+#      expected texts as on Linux.
+# Usage: scripts/test-windows.sh [native-build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+native=${1:-$top/build}
+windows=$top/build-windows
+. "$top/scripts/packages.sh"
+need_packages cmake make g++ g++-mingw-w64-x86-64-posix wine wine64 libgtest-dev \
+  libfaketime:amd64 nlohmann-json3-dev libcli11-dev zip
+
+# A prefix of its own, made once per run; Wine writes no debug chatter and
+# needs no display for console programs.
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/bench-wine.XXXXXX")
+export WINEPREFIX
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+echo "== Wine prefix $WINEPREFIX"
+wineboot --init </dev/null >/dev/null 2>&1 || true
+wineserver -w
+# Never update the prefix behind a test's back (Wine would, on a faked
+# clock), and keep one server running outside libfaketime for the whole run:
+# a server started by a program under a faked clock would time everything
+# by it.
+echo disable >"$WINEPREFIX/.update-timestamp"
+wineserver -p
+wine cmd /c ver </dev/null | tr -d '\r' | grep -q Windows
+
+echo "== Windows build"
+cmake -S "$top" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/x86_64-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=OFF
+cmake --build "$windows" -j "$jobs"
+
+echo "== Windows unit tests under Wine"
+(cd "$windows" && ctest --output-on-failure -j "$jobs")
+
+echo "== the zip of the .exe files"
+(cd "$windows" && cpack -G ZIP)
+zip=$(ls "$windows"/benchsuite-*-windows-x86_64.zip)
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$zip")
+for program in whetcal dhry whetform whetclassic whetcompiled benchresults; do
+  exe=$(ls "$unpacked"/*/bin/$program.exe)
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' | grep -viqE 'kernel32|msvcrt'; then
+    echo "$program.exe needs a DLL beyond kernel32 and msvcrt" >&2
+    exit 1
+  fi
+done
+wine "$(ls "$unpacked"/*/bin/whetcal.exe)" --version </dev/null | tr -d '\r' | grep -q '^whetcal '
+rm -rf "$unpacked"
+echo "$(basename "$zip"): every program, static"
+
+echo "== end-to-end tests of the .exe files under Wine"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=Release
+fi
+labels='whetcal|dhrystone|whetform|whetclassic|whetcompiled|benchresults|common'
+cmake --build "$native" -j "$jobs" --target whetcal_tests dhry_tests whetform_tests \
+  whetclassic_tests whetcompiled_tests benchresults_tests common_tests
+faketime=$(dpkg -L libfaketime:amd64 | grep '/libfaketime\.so\.1$')
+# Wine reads the clock a few times while it loads a program; the tests move
+# their clock schedules back by that many steps. Counted on a program of the
+# build started the way the tests start them (an absolute path).
+clock_reads=$(LD_PRELOAD="$faketime" FAKETIME="@2000-01-01 00:00:00 i0.01" FAKETIME_NO_CACHE=1 \
+  NO_FAKE_STAT=1 TZ=UTC wine "$windows/tests/platform/clock_probe.exe" </dev/null | tr -d '\r')
+echo "Wine reads the clock $clock_reads times before a program's first reading"
+# Left to the Linux stage: the instruction counts (valgrind measures the
+# native probes), --detect (the Windows programs detect nothing yet), the
+# runs on a terminal (a Unix pseudo-terminal is no Windows console), and the
+# benchresults cases that go through the shell, /dev/full or the paths found
+# below a directory (Windows names them with backslashes).
+not_here='Fidelity\.|Detect|OnATerminal$|ToATerminal$'
+not_here+='|BenchresultsRun\.(NeverWritesOverAResultsFile|FailsWhenItCannotWriteItsOutput)$'
+not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasReadTwiceOnce)$'
+(cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
+  TEST_PROGRAM_SUFFIX=.exe TEST_LAUNCHER_CLOCK_READS="$clock_reads" \
+  ctest --output-on-failure -j "$jobs" -L "$labels" -E "$not_here")
