@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include "archive/pool.h"
 #include "archive/schema.h"
 
@@ -75,7 +78,21 @@ class Connection {
     sqlite3_busy_timeout(db_, 30000);
     // WAL lets readers go on while an upload commits; FULL syncs the log
     // at every commit, which is what makes an answered upload durable.
-    exec("PRAGMA journal_mode = WAL");
+    // Switching a new database to WAL takes a lock that SQLite does not
+    // wait for: connections opened at once (by one server's pool, or by
+    // servers starting together) try again.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) break;
+      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) ||
+          std::chrono::steady_clock::now() > deadline) {
+        std::string message = sqlite3_errmsg(db_);
+        sqlite3_close(db_);
+        throw StoreError("cannot open " + path + " in WAL mode: " + message);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     exec("PRAGMA synchronous = FULL");
   }
   bool healthy() const { return true; }
