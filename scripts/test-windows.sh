@@ -66,7 +66,7 @@ echo "== end-to-end tests of the .exe files under Wine"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=Release
 fi
-labels='whetcal|dhrystone|whetform|whetclassic|whetcompiled|benchresults|common'
+labels='whetcal|dhrystone|whetform|whetclassic|whetcompiled|benchresults|common|faults'
 cmake --build "$native" -j "$jobs" --target whetcal_tests dhry_tests whetform_tests \
   whetclassic_tests whetcompiled_tests benchresults_tests common_tests
 faketime=$(dpkg -L libfaketime:amd64 | grep '/libfaketime\.so\.1$')
@@ -78,10 +78,15 @@ clock_reads=$(LD_PRELOAD="$faketime" FAKETIME="@2000-01-01 00:00:00 i0.01" FAKET
 echo "Wine reads the clock $clock_reads times before a program's first reading"
 # Left to the Linux stage: the instruction counts (valgrind measures the
 # native probes), --detect (the Windows programs detect nothing yet), the
-# runs on a terminal (a Unix pseudo-terminal is no Windows console), and the
-# benchresults cases that go through the shell, /dev/full or the paths found
-# below a directory (Windows names them with backslashes).
-not_here='Fidelity\.|Detect|OnATerminal$|ToATerminal$'
+# runs on a terminal (a Unix pseudo-terminal is no Windows console) or
+# stopped by job control, the faults made with a file-size limit or an
+# append-only file, the runs ended by SIGINT (Windows ends a program on
+# Ctrl-C with a status of its own, not by a signal), and the benchresults
+# cases that go through the shell, /dev/full (here also as standard output)
+# or the paths found below a directory (Windows names them with backslashes).
+not_here='Fidelity\.|Detect|OnATerminal|ToATerminal|TheKeyWait|SuspendedInTheRatedRun'
+not_here+='|EachRecordIsWholeOrAbsentAndNothingStopsTheRun|AProgramEndedBeforeItsLastAnswerAddsNothing'
+not_here+='|AFullStandardOutputFailsTheAnswer'
 not_here+='|BenchresultsRun\.(NeverWritesOverAResultsFile|FailsWhenItCannotWriteItsOutput)$'
 not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasReadTwiceOnce)$'
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
