@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "benchresults/fields.h"
 #include "benchresults/formatter.h"
@@ -17,11 +18,6 @@ namespace benchresults {
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-void putNumber(Json& j, const std::string& key, const Number& n) {
-  j[key] = n.finite() ? Json(n.value) : Json(nullptr);
-  j[key + "_text"] = n.present ? Json(n.text) : Json(nullptr);
-}
 
 // A clock answer such as "200" or " 66.7 ": its value, else null.
 Json answerNumber(const std::string& answer) {
@@ -38,45 +34,105 @@ Json answerNumber(const std::string& answer) {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// Every value of a record's JSON, in key order: put(object, key, value),
+// where object is 0 for the record and 1 to 8 for its modules. One list
+// serves building a record's object and refilling one already built.
+template <class Put>
+void visitRecord(const Record& r, Put&& put) {
+  auto number = [&](int object, const char* key, const char* textKey, const Number& n) {
+    if (n.finite())
+      put(object, key, n.value);
+    else
+      put(object, key, nullptr);
+    if (n.present)
+      put(object, textKey, n.text);
+    else
+      put(object, textKey, nullptr);
+  };
+  put(0, "file", r.file);
+  put(0, "line", r.line);
+  put(0, "program", programName(r.program));
+  put(0, "month", r.month);
+  put(0, "year", r.year);
+  for (const DetailField& field : kDetailFields) {
+    if (field.member == &Record::clockMhz) {
+      put(0, field.name, answerNumber(r.clockMhz));
+      put(0, "clock_mhz_text", r.clockMhz);
+    } else {
+      put(0, field.name, r.*field.member);
+    }
+  }
+  if (r.isWhetstone()) {
+    number(0, "mwips", "mwips_text", r.mwips);
+    number(0, "seconds", "seconds_text", r.seconds);
+    static const Number kNone;
+    for (int k = 0; k < 8; ++k) {
+      const ModuleEntry& m = r.modules[k];
+      put(k + 1, "label", m.label);
+      number(k + 1, "result", "result_text", m.result);
+      number(k + 1, "mflops", "mflops_text", m.ratedInMflops ? m.rate : kNone);
+      number(k + 1, "mops", "mops_text", m.ratedInMflops ? kNone : m.rate);
+      number(k + 1, "seconds", "seconds_text", m.seconds);
+    }
+  } else {
+    put(0, "check", r.checkOk ? "O.K." : "WRONG");
+    put(0, "check_value", r.checkValue);
+    number(0, "microseconds", "microseconds_text", r.microseconds);
+    number(0, "dhrystones_per_second", "dhrystones_per_second_text", r.dhrystonesPerSecond);
+    number(0, "vax_mips", "vax_mips_text", r.vaxMips);
+  }
+}
+
+// A string value kept where it is, so that its room is reused.
+void assign(Json& slot, const std::string& text) {
+  if (slot.is_string())
+    *slot.get_ptr<Json::string_t*>() = text;
+  else
+    slot = text;
+}
+template <class Value>
+void assign(Json& slot, const Value& value) {
+  slot = value;
+}
+
+// The JSON of records of one kind, refilled in place: the object is built
+// for the first record, with a pointer to each of its values, so that a
+// long export neither builds nor frees a tree per record.
+class RecordJsonWriter {
+ public:
+  const Json& fill(const Record& r) {
+    if (slots_.empty()) {
+      object_ = recordJson(r);
+      visitRecord(r, [this](int object, const char* key, const auto&) {
+        Json& holder = object == 0 ? object_ : object_["modules"][std::size_t(object - 1)];
+        slots_.push_back(&holder[key]);
+      });
+      return object_;
+    }
+    std::size_t k = 0;
+    visitRecord(r, [&](int, const char*, const auto& value) { assign(*slots_[k++], value); });
+    return object_;
+  }
+
+ private:
+  Json object_;
+  std::vector<Json*> slots_;
+};
+
 }  // namespace
 
 Json recordJson(const Record& r) {
   Json j;
-  j["file"] = r.file;
-  j["line"] = r.line;
-  j["program"] = programName(r.program);
-  j["month"] = r.month;
-  j["year"] = r.year;
-  for (const DetailField& field : kDetailFields) {
-    if (field.member == &Record::clockMhz) {
-      j[field.name] = answerNumber(r.clockMhz);
-      j[std::string(field.name) + "_text"] = r.clockMhz;
-    } else {
-      j[field.name] = r.*field.member;
+  visitRecord(r, [&j](int object, const char* key, const auto& value) {
+    if (object == 0) {
+      j[key] = value;
+      return;
     }
-  }
-  if (r.isWhetstone()) {
-    putNumber(j, "mwips", r.mwips);
-    putNumber(j, "seconds", r.seconds);
-    Json modules = Json::array();
-    static const Number kNone;
-    for (const ModuleEntry& m : r.modules) {
-      Json module;
-      module["label"] = m.label;
-      putNumber(module, "result", m.result);
-      putNumber(module, "mflops", m.ratedInMflops ? m.rate : kNone);
-      putNumber(module, "mops", m.ratedInMflops ? kNone : m.rate);
-      putNumber(module, "seconds", m.seconds);
-      modules.push_back(std::move(module));
-    }
-    j["modules"] = std::move(modules);
-  } else {
-    j["check"] = r.checkOk ? "O.K." : "WRONG";
-    j["check_value"] = r.checkValue;
-    putNumber(j, "microseconds", r.microseconds);
-    putNumber(j, "dhrystones_per_second", r.dhrystonesPerSecond);
-    putNumber(j, "vax_mips", r.vaxMips);
-  }
+    Json& modules = j["modules"];
+    if (!modules.is_array()) modules = Json::array();
+    if (modules.size() < std::size_t(object)) modules.push_back(Json::object());
+    modules[std::size_t(object - 1)][key] = value;
+  });
   return j;
 }
 
@@ -122,7 +178,7 @@ class JsonFormatter : public Formatter {
   void add(const Record& r, std::string& out) override {
     // Answers typed on old machines may be in a DOS code page: bytes that
     // are not UTF-8 become U+FFFD rather than making the output invalid.
-    std::string text = dump(recordJson(r));
+    std::string text = dump((r.isWhetstone() ? whetstone_ : dhry_).fill(r));
     out += first_ ? "\n" : ",\n";
     out += options_.terminal ? terminalSafeJson(std::move(text)) : text;
     first_ = false;
@@ -133,6 +189,7 @@ class JsonFormatter : public Formatter {
  private:
   OutputOptions options_;
   bool first_ = true;
+  RecordJsonWriter whetstone_, dhry_;
 };
 
 }  // namespace

@@ -330,6 +330,29 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
   EXPECT_EQ(list[1].at("mwips_text"), "inf");
 }
 
+// The export refills one object per kind of record; each line is still
+// the record's own JSON, also when values change between null and text.
+TEST(BenchresultsJson, ExportsEachRecordAsItsOwnJson) {
+  std::string unknown = fixtures::kWhetform;
+  unknown.replace(unknown.find("   5.432"), 8, "********");
+  unknown.replace(unknown.find("     5.432"), 10, "**********");
+  std::vector<Record> records =
+      parse("Whets.txt", fixtures::kWhetcal + unknown + fixtures::kWhetcalNoQuestions + fixtures::kWhetform);
+  std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry + fixtures::kDhry);
+  records.insert(records.begin() + 2, dhry.begin(), dhry.end());
+  records[3].clockMhz = "fast";
+  std::string text = benchresults::makeJsonFormatter()->render(records);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), records.size() + 2);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::string own = benchresults::recordJson(records[k]).dump();
+    EXPECT_EQ(lines[k + 1], own + (k + 1 < records.size() ? "," : ""));
+  }
+}
+
 TEST(BenchresultsJson, StaysValidWithAnswersInADosCodePage) {
   Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
   r.from = "M\x81nchen";  // u-umlaut in code page 437
