@@ -90,7 +90,7 @@ struct CompareOptions {
 
 // `compare` as an output format: it takes the records and writes the
 // groups when finished. Memory grows with the number of machines only
-// (about 1 KB each).
+// (about 3 KB each).
 std::unique_ptr<Formatter> makeCompareFormatter(const CompareOptions& options);
 
 }  // namespace benchresults
