@@ -13,6 +13,9 @@ if [ -z "$chromium" ]; then
   exit 77
 fi
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/archive-browser.XXXXXX")
+# The log exists before the server starts, so the wait below can read it
+# however the two processes are scheduled.
+: >"$tmp/serve.log"
 "$bin" serve --db "$tmp/results.sqlite" --listen 127.0.0.1:0 --quiet 2>"$tmp/serve.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
