@@ -77,8 +77,9 @@ clock_reads=$(LD_PRELOAD="$faketime" FAKETIME="@2000-01-01 00:00:00 i0.01" FAKET
   NO_FAKE_STAT=1 TZ=UTC wine "$windows/tests/platform/clock_probe.exe" </dev/null | tr -d '\r')
 echo "Wine reads the clock $clock_reads times before a program's first reading"
 # Left to the Linux stage: the instruction counts (valgrind measures the
-# native probes), --detect (the Windows programs detect nothing yet), the
-# runs on a terminal (a Unix pseudo-terminal is no Windows console) or
+# native probes), the fuzz corpora (replayed through native targets),
+# --detect (the Windows programs detect nothing yet), the runs on a terminal
+# (a Unix pseudo-terminal is no Windows console) or
 # stopped by job control, the faults made with a file-size limit or an
 # append-only file, the runs ended by SIGINT (Windows ends a program on
 # Ctrl-C with a status of its own, not by a signal), and the benchresults
@@ -86,7 +87,7 @@ echo "Wine reads the clock $clock_reads times before a program's first reading"
 # or the paths found below a directory (Windows names them with backslashes).
 not_here='Fidelity\.|Detect|OnATerminal|ToATerminal|TheKeyWait|SuspendedInTheRatedRun'
 not_here+='|EachRecordIsWholeOrAbsentAndNothingStopsTheRun|AProgramEndedBeforeItsLastAnswerAddsNothing'
-not_here+='|AFullStandardOutputFailsTheAnswer'
+not_here+='|AFullStandardOutputFailsTheAnswer|FuzzCorpus'
 not_here+='|BenchresultsRun\.(NeverWritesOverAResultsFile|FailsWhenItCannotWriteItsOutput)$'
 not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasReadTwiceOnce)$'
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
