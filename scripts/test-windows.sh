@@ -78,7 +78,7 @@ clock_reads=$(LD_PRELOAD="$faketime" FAKETIME="@2000-01-01 00:00:00 i0.01" FAKET
 echo "Wine reads the clock $clock_reads times before a program's first reading"
 # Left to the Linux stage: the instruction counts (valgrind measures the
 # native probes), the fuzz corpora (replayed through native targets),
-# --detect (the Windows programs detect nothing yet), the runs on a terminal
+# --detect (its answers come from a made-up /sys tree), the runs on a terminal
 # (a Unix pseudo-terminal is no Windows console) or
 # stopped by job control, the faults made with a file-size limit or an
 # append-only file, the runs ended by SIGINT (Windows ends a program on

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/machine.h"
 #include "platform/results_file.h"
 #include "tests/support/text_compare.h"
 
@@ -107,6 +108,27 @@ TEST(PlatformWindowsClock, OneReadingIsTheLocalTimeOfDayAndDate) {
   EXPECT_TRUE(d.month == before.wMonth || d.month == after.wMonth);
   EXPECT_GE(t.hundredths, 0);
   EXPECT_LE(t.hundredths, 99);
+}
+
+TEST(PlatformWindowsMachine, DetectsTheProcessorAndTheSystem) {
+  // Every Windows (and Wine) describes its processor and itself in the
+  // registry; the maker and model need not be there.
+  const platform::MachineDetails d = platform::detectMachine();
+  EXPECT_FALSE(d.cpu.empty());
+  EXPECT_FALSE(d.os.empty());
+  EXPECT_NE(d.clockMhz.find_first_of("123456789"), std::string::npos) << d.clockMhz;
+  for (const std::string& field : {d.model, d.cpu, d.clockMhz, d.cache, d.os}) {
+    EXPECT_EQ(field.find("  "), std::string::npos) << field;
+    if (!field.empty()) {
+      EXPECT_NE(field.front(), ' ') << field;
+      EXPECT_NE(field.back(), ' ') << field;
+    }
+  }
+  if (!d.cache.empty()) {
+    EXPECT_EQ(d.cache[0], 'L') << d.cache;
+    const std::string unit = d.cache.substr(d.cache.size() - 2);
+    EXPECT_TRUE(unit == "KB" || unit == "MB") << d.cache;
+  }
 }
 
 }  // namespace
