@@ -11,27 +11,13 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/machine_text.h"
 
 namespace platform {
 
 namespace {
 
-// Tabs, line ends and other control bytes become blanks, runs of blanks
-// one blank, and the ends are trimmed: a value is one line of plain text
-// that fits the results file's line layout.
-std::string tidy(const std::string& raw) {
-  std::string out;
-  for (unsigned char c : raw) {
-    const bool blank = c < 0x20 || c == 0x7f || c == ' ';
-    if (blank) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += char(c);
-    }
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+std::string tidy(const std::string& raw) { return tidyMachineText(raw); }
 
 class SystemTree {
  public:
@@ -162,9 +148,7 @@ std::string detectCache(const SystemTree& tree) {
     }
   }
   if (level == 0) return "";
-  const std::string size = kilobytes % 1024 == 0 ? std::to_string(kilobytes / 1024) + " MB"
-                                                 : std::to_string(kilobytes) + " KB";
-  return "L" + std::to_string(level) + " " + size;
+  return cacheDescription(level, kilobytes);
 }
 
 // An os-release value, with its shell quoting taken off.

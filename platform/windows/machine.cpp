@@ -1,4 +1,5 @@
 #include "platform/machine.h"
+#include "platform/machine_text.h"
 
 #include <windows.h>
 
@@ -9,20 +10,7 @@ namespace platform {
 
 namespace {
 
-// Blanks at the ends cut and runs of blanks made one, as on Linux.
-std::string tidy(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    if (blank) {
-      if (!out.empty() && out.back() != ' ') out += ' ';
-    } else {
-      out += c;
-    }
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
+std::string tidy(const std::string& text) { return tidyMachineText(text); }
 
 // The registry's reader, loaded only when a program detects: linked in, it
 // would load advapi32.dll into every run (and, under Wine, change how often
@@ -87,10 +75,7 @@ std::string detectCache() {
     }
   }
   if (level == 0 || size < 1024) return "";
-  const unsigned long long kilobytes = size / 1024;
-  const std::string text = kilobytes % 1024 == 0 ? std::to_string(kilobytes / 1024) + " MB"
-                                                 : std::to_string(kilobytes) + " KB";
-  return "L" + std::to_string(level) + " " + text;
+  return cacheDescription(level, static_cast<long long>(size / 1024));
 }
 
 std::string detectOs() {

@@ -1,0 +1,17 @@
+#pragma once
+// For the operating-system parts of machine detection: the answers' text,
+// the same on every system.
+
+#include <string>
+
+namespace platform {
+
+// Tabs, line ends and other control bytes become blanks, runs of blanks
+// one blank, and the ends are trimmed: a value is one line of plain text
+// that fits the results file's line layout.
+std::string tidyMachineText(const std::string& raw);
+
+// A cache level and its size as the answers give it: "L3 32 MB", "L2 640 KB".
+std::string cacheDescription(long level, long long kilobytes);
+
+}  // namespace platform
