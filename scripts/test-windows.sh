@@ -28,7 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 echo "== Wine prefix $WINEPREFIX"
-wineboot --init </dev/null >/dev/null 2>&1 || true
+# Console programs need neither Wine's .NET nor its HTML engine: not
+# installing them keeps wineboot from asking for a download.
+WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init </dev/null >/dev/null 2>&1 || true
 wineserver -w
 # Never update the prefix behind a test's back (Wine would, on a faked
 # clock), and keep one server running outside libfaketime for the whole run:
