@@ -31,6 +31,12 @@ bool clockAdvances = true;
 double secondsNow() { return static_cast<double>(common::clockTicks()) * 0.01; }
 
 void runPasses() {
+  // The clock is checked over all passes so far: a clock that keeps time
+  // can fall behind the processor time only by its resolution, however
+  // short one pass looks on it. A pass across midnight (a negative time)
+  // says nothing either way and is left out.
+  double clockTotal = 0;
+  double processorTotal = 0;
   do {
     NumberOfRuns = NumberOfRuns * 2;
     Array2Glob[8][7] = 10;
@@ -42,10 +48,14 @@ void runPasses() {
     for (std::uint32_t RunIndex = 0; RunIndex < NumberOfRuns; ++RunIndex) DhryRun(context);
     UserTime = secondsNow() - BeginTime;
     const double processorUsed = platform::processorSeconds() - processorBefore;
+    if (UserTime >= 0) {
+      clockTotal += UserTime;
+      processorTotal += processorUsed;
+    }
     printPassLine(NumberOfRuns, UserTime);
     if (UserTime > 5.0) {
       PassesLeft = 0;
-    } else if (common::clockStalled(UserTime, processorUsed, common::kHundredthsClockAllowance)) {
+    } else if (common::clockStalled(clockTotal, processorTotal, common::kHundredthsClockAllowance)) {
       // Passes ten times as long each would go on for minutes, and the
       // ratings would divide by a time of 0.
       clockAdvances = false;

@@ -196,19 +196,11 @@ TEST_F(DhryProgram, OnePassLongerThanFiveSecondsEndsTheLoop) {
 // than the driven clock gives it, which dhry rightly reports as a clock that
 // does not advance: the cases whose last passes make millions of runs need
 // the real machine.
-// The same holds for a sanitized build, whose runs are several times slower
-// (its last pass of 5,120,000 runs takes about 0.3 s of processor time).
 constexpr const char* kMillionRunPassesNeedTheMachine =
-    "a pass of millions of runs takes longer under the emulator or the sanitizers than the "
-    "driven clock's step";
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+    "a pass of millions of runs takes longer under the emulator than the driven clock's step";
 
 TEST_F(DhryProgram, TenPassesAtMostAndAnExistingFileKeepsItsContent) {
-  if (testsupport::throughLauncher() || kSanitized) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
+  if (testsupport::throughLauncher()) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
   const std::string earlier = "earlier results\r\nkept as they are\r\n";
   { std::ofstream(resultsPath(), std::ios::binary) << earlier; }
   const std::string input =
@@ -278,7 +270,7 @@ TEST_F(DhryProgram, PassTimesAtTheLimitsThenTheWorkedExample) {
 }
 
 TEST_F(DhryProgram, TenthPassShorterThanATenthOfASecondKeepsItsRunCount) {
-  if (testsupport::throughLauncher() || kSanitized) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
+  if (testsupport::throughLauncher()) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
   // Nine passes of 0.50 s and a tenth of 0.05 s: no pass follows, so the
   // run count stays that of the tenth pass, the check holds and the ratings
   // divide the runs that were made.
