@@ -70,7 +70,7 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 labels='whetcal|dhrystone|whetform|whetclassic|whetcompiled|benchresults|common|faults'
 cmake --build "$native" -j "$jobs" --target whetcal_tests dhry_tests whetform_tests \
-  whetclassic_tests whetcompiled_tests benchresults_tests common_tests
+  whetclassic_tests whetcompiled_tests benchresults_tests common_tests faults_tests
 faketime=$(dpkg -L libfaketime:amd64 | grep '/libfaketime\.so\.1$')
 # Wine reads the clock a few times while it loads a program; the tests move
 # their clock schedules back by that many steps. Counted on a program of the

@@ -13,6 +13,12 @@ namespace platform {
 
 namespace {
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long a file held unshared by another program is waited for: 100
+// retries 20 ms apart, two seconds.
+constexpr int kBusyRetries = 100;
+constexpr DWORD kBusyRetryMilliseconds = 20;
+
 // The handle is kept as a C runtime descriptor, which owns it.
 HANDLE asHandle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -52,14 +58,23 @@ ResultsFile::~ResultsFile() { close(); }
 
 bool ResultsFile::open(const char* name, ResultsAccess access) {
   error_.clear();
-  // Other programs may read and append at the same time; the lock taken
-  // by append keeps their records apart.
+  // Other programs may read, append, rename or delete at the same time, as
+  // on POSIX systems; the lock taken by append keeps their records apart.
   const DWORD rights =
       access == ResultsAccess::ReadAppend ? GENERIC_READ | FILE_APPEND_DATA : FILE_APPEND_DATA;
-  HANDLE h = CreateFileA(name, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD error = 0;
+  for (int attempt = 0;; ++attempt) {
+    h = CreateFileA(name, rights, kShareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    error = GetLastError();
+    // A virus scanner, an indexer or a backup may hold the file for a
+    // moment without sharing it: wait for it a while before giving up.
+    // Counted in sleeps, not read off the clock, which is the benchmark's.
+    if (error != ERROR_SHARING_VIOLATION || attempt == kBusyRetries) break;
+    Sleep(kBusyRetryMilliseconds);
+  }
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
     const DWORD attributes = GetFileAttributesA(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       error_ = std::strerror(EISDIR);
@@ -142,7 +157,7 @@ AppendResult ResultsFile::append(std::string_view text) {
     // appends, so the cut goes through a second handle with write access.
     bool restored = false;
     DWORD restoreFailure = 0;
-    HANDLE cut = ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+    HANDLE cut = ReOpenFile(h, GENERIC_WRITE, kShareAll, 0);
     if (cut != INVALID_HANDLE_VALUE) {
       restored = SetFilePointerEx(cut, before, nullptr, FILE_BEGIN) && SetEndOfFile(cut);
       if (restored) FlushFileBuffers(cut);

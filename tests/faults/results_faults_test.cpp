@@ -316,11 +316,11 @@ TEST_P(ResultsFaults, SixteenRunsAppendingAtOnceLeaveSixteenWholeRecords) {
   unlink(resultsPath().c_str());
 
   std::vector<std::thread> runs;
-  std::vector<int> codes(16, -1);
+  std::vector<RunResult> results(16);
   for (int i = 0; i < 16; ++i)
-    runs.emplace_back([&, i] { codes[i] = testsupport::runProgram(p.path, o).exitCode; });
+    runs.emplace_back([&, i] { results[i] = testsupport::runProgram(p.path, o); });
   for (std::thread& t : runs) t.join();
-  for (int code : codes) EXPECT_EQ(code, 0);
+  for (const RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << "ERR[" << r.err << "] OUT[" << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0) << "]";
   std::string expected;
   for (int i = 0; i < 16; ++i) expected += record;
   EXPECT_SAME_TEXT(expected, readFile(resultsPath()));

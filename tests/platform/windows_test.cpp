@@ -65,6 +65,49 @@ TEST_F(PlatformWindowsResultsFile, RecordsOfProgramsAppendingAtOnceStayWhole) {
   }
 }
 
+TEST_F(PlatformWindowsResultsFile, WaitsAMomentForAFileHeldUnsharedAndLetsItBeMoved) {
+  const std::string p = path("Busy.txt");
+  const auto hold = [&](DWORD access, DWORD share) {
+    return CreateFileA(p.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  };
+  // Held without sharing for a moment (as a virus scanner may): taken
+  // once let go.
+  HANDLE held = hold(GENERIC_READ, 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::thread release([held] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  platform::ResultsFile waited;
+  EXPECT_TRUE(waited.open(p.c_str(), platform::ResultsAccess::ReadAppend)) << waited.error();
+  release.join();
+  EXPECT_TRUE(waited.append("a\n").saved);
+  EXPECT_TRUE(waited.close());
+
+  // Held past the wait: refused, in the same words as on POSIX systems.
+  held = hold(GENERIC_READ, 0);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  platform::ResultsFile refused;
+  EXPECT_FALSE(refused.open(p.c_str(), platform::ResultsAccess::AppendOnly));
+  EXPECT_EQ(refused.error(), "Permission denied");
+  CloseHandle(held);
+
+  // A program that may rename or delete the file while it is open does
+  // not shut the append out, nor does the open file shut that program out.
+  HANDLE mover = hold(DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  ASSERT_NE(mover, INVALID_HANDLE_VALUE);
+  platform::ResultsFile shared;
+  ASSERT_TRUE(shared.open(p.c_str(), platform::ResultsAccess::ReadAppend)) << shared.error();
+  HANDLE second = hold(DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  EXPECT_NE(second, INVALID_HANDLE_VALUE);
+  if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+  EXPECT_TRUE(shared.append("b\n").saved);
+  EXPECT_TRUE(shared.close());
+  CloseHandle(mover);
+  EXPECT_EQ(testsupport::readFile(p), "a\r\nb\r\n");
+}
+
 TEST_F(PlatformWindowsResultsFile, RefusesWhatIsNoFileAndSaysWhy) {
   fs::create_directory(dir_ / "D.txt");
   platform::ResultsFile d;
