@@ -320,7 +320,7 @@ TEST_P(ResultsFaults, SixteenRunsAppendingAtOnceLeaveSixteenWholeRecords) {
   for (int i = 0; i < 16; ++i)
     runs.emplace_back([&, i] { results[i] = testsupport::runProgram(p.path, o); });
   for (std::thread& t : runs) t.join();
-  for (const RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << "ERR[" << r.err << "] OUT[" << r.out.substr(r.out.size() > 600 ? r.out.size() - 600 : 0) << "]";
+  for (const RunResult& r : results) EXPECT_EQ(r.exitCode, 0) << r.err;
   std::string expected;
   for (int i = 0; i < 16; ++i) expected += record;
   EXPECT_SAME_TEXT(expected, readFile(resultsPath()));
