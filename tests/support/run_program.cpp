@@ -271,7 +271,8 @@ void execChild(const ChildCommand& command) {
   _exit(127);
 }
 
-RunResult runProgram(const std::string& program, const RunOptions& options) {
+namespace {
+RunResult runOnce(const std::string& program, const RunOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   std::string scratch = makeTempDir("run_");
   const std::string inPath = scratch + "/stdin",
@@ -381,6 +382,28 @@ RunResult runProgram(const std::string& program, const RunOptions& options) {
   result.err = slurp(errPath);
   removeTree(scratch);
   if (!options.fakeTime.empty()) removeStaleFaketimeSegments();
+  return result;
+}
+}  // namespace
+
+RunResult runProgram(const std::string& program, const RunOptions& options) {
+  RunResult result = runOnce(program, options);
+  // Wine, starting many programs at once, now and then ends one with
+  // status 1 before the program has written a byte. Every program of
+  // this build writes a message before it fails, and files its record
+  // only after its output, so such a run never started: it is started
+  // again (and said so), as long as nothing was sent to it that a second
+  // start would not get the same way.
+  const bool restartable = !options.hostProgram && throughLauncher() &&
+                           options.stdoutPath.empty() && options.stdinMode != StdinMode::Pipe &&
+                           options.signalWhenOutputContains.empty();
+  for (int again = 0; restartable && again < 2 && result.signal == 0 && !result.timedOut &&
+                      result.exitCode == 1 && result.out.empty() && result.err.empty();
+       ++again) {
+    std::fprintf(stderr, "%s ended with status 1 before any output under the launcher: started again\n",
+                 program.c_str());
+    result = runOnce(program, options);
+  }
   return result;
 }
 
