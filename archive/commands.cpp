@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <signal.h>
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
@@ -15,16 +14,13 @@
 #include "archive/pages.h"
 #include "archive/server.h"
 #include "archive/store.h"
-#include "benchresults/text.h"
+#include "results/text.h"
 
 namespace archive {
 
-namespace {
+using results::complain;
 
-void complain(const std::string& message) {
-  std::string line = "benchresults: " + benchresults::displayText(message, "?") + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
+namespace {
 
 bool readFile(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -55,67 +51,11 @@ bool readToken(const std::string& path, std::string& token) {
 
 }  // namespace
 
-Commands::Commands(CLI::App& app) {
-  serve_ =
-      app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
-  serve_
-      ->add_option("--db", serveSettings_.db,
-                   "SQLite file (created when missing) or postgresql://... URI")
-      ->capture_default_str();
-  serve_->add_option("--listen", serveSettings_.listen, "address and port to listen on")
-      ->capture_default_str();
-  serve_
-      ->add_option("--token-file", serveSettings_.tokenFile,
-                   "uploads need the token in FILE (without it, only uploads from this machine)")
-      ->type_name("FILE");
-  serve_->add_option("--max-upload", serveSettings_.maxUpload, "largest upload in bytes")
-      ->capture_default_str()
-      ->check(CLI::Range(std::size_t(1024), std::size_t(1) << 30));
-  serve_->add_option("--threads", serveSettings_.threads, "requests served at once")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 256));
-  serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
-
-  upload_ = app.add_subcommand("upload", "send results files to an archive server");
-  upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
-  upload_->add_option("FILES", uploadSettings_.files, "results files")
-      ->required()
-      ->type_name("FILE");
-  upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
-      ->type_name("FILE");
-  copy_ =
-      app.add_subcommand("copy-archive", "copy every record of an archive database into another");
-  copy_->add_option("FROM", copySettings_.from, "SQLite file or postgresql://... URI")->required();
-  copy_
-      ->add_option("TO", copySettings_.to,
-                   "SQLite file (created when missing) or postgresql://... URI")
-      ->required();
-  copy_->footer(
-      "Records keep their file, upload time and source; those already in TO are kept "
-      "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
-      "be used; 2 usage error.");
-  upload_->footer(
-      "Prints per file the records accepted, already present and rejected (with their line and "
-      "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
-      "sent, was refused, or a part of it was rejected; 2 usage error.");
-  serve_->footer(
-      "Stops on SIGINT or SIGTERM. Exit status: 0 stopped by a signal; 1 the database, the address "
-      "or the token file could not be used; 2 usage error.");
-}
-
-bool Commands::chosen() const { return serve_->parsed() || upload_->parsed() || copy_->parsed(); }
-
-int Commands::run() {
-  if (serve_->parsed()) return serve(serveSettings_);
-  if (copy_->parsed()) return copyArchive(copySettings_);
-  return upload(uploadSettings_);
-}
-
 int copyArchive(const CopySettings& s) {
   try {
     std::unique_ptr<Store> from = openStore(s.from), to = openStore(s.to);
     Query page;
-    page.sort = benchresults::SortKey::File;  // upload order
+    page.sort = results::SortKey::File;  // upload order
     page.limit = 5000;
     long long copied = 0, present = 0;
     for (;; page.offset += page.limit) {

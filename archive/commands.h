@@ -1,13 +1,10 @@
 #pragma once
-// `benchresults serve` and `benchresults upload`: the archive's server and
-// its client as subcommands of benchresults.
+// The archive's commands: its server, its upload client and the copy of
+// one archive database into another, each with its settings (the program
+// benchresults gives them their command line).
 
 #include <string>
 #include <vector>
-
-namespace CLI {
-class App;
-}
 
 namespace archive {
 
@@ -28,24 +25,6 @@ struct UploadSettings {
 
 struct CopySettings {
   std::string from, to;
-};
-
-class Commands {
- public:
-  // Adds the two subcommands to the program's command line.
-  explicit Commands(CLI::App& app);
-  // True when the command line chose one of them.
-  bool chosen() const;
-  // Runs the chosen one; returns the exit status.
-  int run();
-
- private:
-  CLI::App* serve_;
-  CLI::App* upload_;
-  CLI::App* copy_;
-  ServeSettings serveSettings_;
-  UploadSettings uploadSettings_;
-  CopySettings copySettings_;
 };
 
 // Exit status: 0 when the server stopped on a signal, 1 when it could not

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "benchresults/parser.h"
+#include "results/parser.h"
 
 namespace archive {
 
@@ -47,10 +47,10 @@ std::string utcNow() {
 
 Ingested ingest(const std::string& file, std::string_view body, const std::string& source,
                 const std::string& uploaded) {
-  benchresults::ParseOutcome parsed = benchresults::parseText(file, body);
+  results::ParseOutcome parsed = results::parseText(file, body);
   Ingested out;
   out.problems = std::move(parsed.problems);
-  for (benchresults::Record& r : parsed.records) {
+  for (results::Record& r : parsed.records) {
     NewRecord n;
     n.raw = r.raw;
     n.hash = recordHash(n.raw);

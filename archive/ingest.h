@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "archive/store.h"
-#include "benchresults/record.h"
+#include "results/record.h"
 
 namespace archive {
 
 struct Ingested {
   std::vector<NewRecord> records;
-  std::vector<benchresults::Problem> problems;
+  std::vector<results::Problem> problems;
 };
 
 Ingested ingest(const std::string& file, std::string_view body, const std::string& source,

@@ -1,14 +1,14 @@
 #include "archive/pages.h"
 
-#include "benchresults/fields.h"
-#include "benchresults/text.h"
+#include "results/fields.h"
+#include "results/text.h"
 
 namespace archive {
 
-using benchresults::Record;
+using results::Record;
 
 std::string html(const std::string& text) {
-  return benchresults::xmlEscape(benchresults::displayText(text, "\xEF\xBF\xBD"));
+  return results::xmlEscape(results::displayText(text, "\xEF\xBF\xBD"));
 }
 
 std::string urlEncode(const std::string& text) {
@@ -59,7 +59,7 @@ std::string option(const std::string& value, const std::string& shown, bool sele
          html(shown) + "</option>";
 }
 
-using benchresults::SortKey;
+using results::SortKey;
 
 // The form's program and field-contains-text controls, as selected now.
 std::string selectionFields(const PageRequest& request) {
@@ -68,7 +68,7 @@ std::string selectionFields(const PageRequest& request) {
       "<label>Program <select name=\"program\">" + option("", "all", program.empty());
   for (const char* p : {"whetcal", "whetform", "dhry"}) fields += option(p, p, program == p);
   fields += "</select></label><label>Field <select name=\"field\">";
-  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+  for (const results::DetailField& f : results::kDetailFields)
     if (f.answer) fields += option(f.name, f.name, request.matchField == f.name);
   return fields + "</select></label><label>contains <input name=\"text\" value=\"" +
          html(request.matchText) + "\"></label>";
@@ -83,7 +83,7 @@ const char* sortName(SortKey key) {
 }
 
 std::string rating(const Record& r) {
-  const benchresults::Number& n = r.rating();
+  const results::Number& n = r.rating();
   return n.present ? n.text + " " + r.ratingUnit() : std::string("-");
 }
 
@@ -156,7 +156,7 @@ std::string recordPage(const StoredRecord& s) {
   };
   row("program", programName(r.program));
   row("month", std::to_string(r.month) + "/" + std::to_string(r.year));
-  for (const benchresults::DetailField& f : benchresults::kDetailFields) row(f.name, r.*f.member);
+  for (const results::DetailField& f : results::kDetailFields) row(f.name, r.*f.member);
   row("rating", rating(r));
   row("file", r.file + ":" + std::to_string(r.line));
   row("uploaded", s.uploaded);
@@ -175,7 +175,7 @@ std::string recordPage(const StoredRecord& s) {
   return page(title, body);
 }
 
-std::string comparePage(const PageRequest& request, const benchresults::Comparison& comparison,
+std::string comparePage(const PageRequest& request, const results::Comparison& comparison,
                         std::size_t baseline, long long compared, bool complete,
                         const std::string& baselineText) {
   std::string body =
@@ -196,13 +196,13 @@ std::string comparePage(const PageRequest& request, const benchresults::Comparis
       "<th>Mean</th><th>Std dev</th><th>Min</th><th>Max</th><th>Unit</th><th>Ratio</th>"
       "</tr></thead><tbody>\n";
   auto cell = [](bool present, double value, int decimals) {
-    return "<td class=\"number\">" + (present ? benchresults::fixedText(value, decimals) : "-") +
+    return "<td class=\"number\">" + (present ? results::fixedText(value, decimals) : "-") +
            "</td>";
   };
-  for (const benchresults::MachineGroup& g : groups) {
-    for (const benchresults::ProgramSummary& p : g.programs) {
-      const benchresults::Measure& m = p.measures.front();  // the headline rating
-      const benchresults::Statistics& s = m.values;
+  for (const results::MachineGroup& g : groups) {
+    for (const results::ProgramSummary& p : g.programs) {
+      const results::Measure& m = p.measures.front();  // the headline rating
+      const results::Statistics& s = m.values;
       auto sd = s.standardDeviation();
       bool any = s.count() > 0;
       std::string machine = g.machine.describe();

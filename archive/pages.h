@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "archive/store.h"
-#include "benchresults/compare.h"
+#include "results/compare.h"
 
 namespace archive {
 
@@ -25,7 +25,7 @@ std::string recordPage(const StoredRecord& record);
 // The comparison of machines: each group's headline rating per program,
 // against the baseline group. compared: the records it was made of;
 // complete: false when the selection had more than it takes.
-std::string comparePage(const PageRequest& request, const benchresults::Comparison& comparison,
+std::string comparePage(const PageRequest& request, const results::Comparison& comparison,
                         std::size_t baseline, long long compared, bool complete,
                         const std::string& baselineText);
 std::string errorPage(int status, const std::string& message);

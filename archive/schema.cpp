@@ -7,14 +7,14 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "benchresults/fields.h"
-#include "benchresults/parser.h"
-#include "benchresults/text.h"
+#include "results/fields.h"
+#include "results/parser.h"
+#include "results/text.h"
 
 namespace archive {
 
-using benchresults::Number;
-using benchresults::Record;
+using results::Number;
+using results::Record;
 
 namespace {
 
@@ -42,7 +42,7 @@ std::string storableText(const std::string& text) {
     }
     std::size_t run = i;
     while (run < text.size() && static_cast<unsigned char>(text[run]) >= 0x80) ++run;
-    out += benchresults::displayText(std::string_view(text).substr(i, run - i), "\xEF\xBF\xBD");
+    out += results::displayText(std::string_view(text).substr(i, run - i), "\xEF\xBF\xBD");
     i = run;
   }
   return out;
@@ -52,16 +52,16 @@ Value number(const Number& n) { return n.finite() ? Value::of(n.value) : Value::
 
 // The command line's orders as stored keys, the id standing for the order
 // in which records were read.
-benchresults::SortPosition rating(const Record& r) {
-  return benchresults::sortPosition(benchresults::SortKey::Rating, r, 0);
+results::SortPosition rating(const Record& r) {
+  return results::sortPosition(results::SortKey::Rating, r, 0);
 }
 long long dateKey(const Record& r) {
-  return (long long)benchresults::sortPosition(benchresults::SortKey::Date, r, 0).primary;
+  return (long long)results::sortPosition(results::SortKey::Date, r, 0).primary;
 }
 
 std::string modulesJson(const Record& r) {
   nlohmann::ordered_json modules = nlohmann::ordered_json::array();
-  for (const benchresults::ModuleEntry& m : r.modules) {
+  for (const results::ModuleEntry& m : r.modules) {
     auto n = [](const Number& x) {
       return x.finite() ? nlohmann::ordered_json(x.value) : nlohmann::ordered_json(nullptr);
     };
@@ -78,7 +78,7 @@ std::string modulesJson(const Record& r) {
 const std::vector<std::string>& recordColumns() {
   static const std::vector<std::string> columns = [] {
     std::vector<std::string> c = {"hash", "program", "month", "year", "date_key"};
-    for (const benchresults::DetailField& f : benchresults::kDetailFields)
+    for (const results::DetailField& f : results::kDetailFields)
       c.push_back(columnOf(f.name));
     for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
@@ -95,7 +95,7 @@ std::vector<Value> recordValues(const NewRecord& n) {
   std::vector<Value> v = {Value::of(n.hash), Value::of(std::string(programName(r.program))),
                           Value::of((long long)r.month), Value::of((long long)r.year),
                           Value::of(dateKey(r))};
-  for (const benchresults::DetailField& f : benchresults::kDetailFields)
+  for (const results::DetailField& f : results::kDetailFields)
     v.push_back(Value::of(storableText(r.*f.member)));
   v.push_back(number(r.rating()));
   v.push_back(Value::of((long long)rating(r).kind));
@@ -185,16 +185,16 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     condition("program = " + param(Value::of(std::string(programName(*query.program)))));
   // The text is in lower case already; lower() of both databases changes
   // the ASCII letters alike.
-  for (const benchresults::FieldMatch& m : query.matches)
+  for (const results::FieldMatch& m : query.matches)
     condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
               param(Value::of(storableText(m.text))) + ") > 0");
   // Every order ends with the id, so that pages never overlap; each has
   // an index of its own.
   std::string order = query.reverse ? "id DESC" : "id ASC";
-  if (query.sort == benchresults::SortKey::Rating)
+  if (query.sort == results::SortKey::Rating)
     order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC"
                           : "rating_kind ASC, rating_key ASC, id ASC";
-  else if (query.sort == benchresults::SortKey::Date)
+  else if (query.sort == results::SortKey::Date)
     order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
   // The page's ids come from the index alone (skipping `offset` entries
   // reads no row); only the page's rows are then read.
@@ -220,7 +220,7 @@ StoredRecord rowToRecord(long long id, const std::string& file, long long line,
   s.hash = std::move(hash);
   s.source = std::move(source);
   s.uploaded = std::move(uploaded);
-  benchresults::ParseOutcome parsed = benchresults::parseText(file, raw);
+  results::ParseOutcome parsed = results::parseText(file, raw);
   if (!parsed.records.empty()) s.record = std::move(parsed.records.front());
   s.record.file = file;
   long span = s.record.lastLine - s.record.line;

@@ -12,13 +12,13 @@
 
 #include "archive/ingest.h"
 #include "archive/pages.h"
-#include "benchresults/formatter.h"
-#include "benchresults/text.h"
+#include "results/formatter.h"
+#include "results/text.h"
 
 namespace archive {
 
 using Json = nlohmann::ordered_json;
-using benchresults::Record;
+using results::Record;
 
 bool isLoopback(const std::string& address) {
   std::string a = address;
@@ -66,11 +66,11 @@ PageRequest selection(const httplib::Request& req, long long defaultLimit, long 
   PageRequest page;
   Query& q = page.query;
   std::string program = req.get_param_value("program");
-  if (!program.empty() && !(q.program = benchresults::programNamed(program)))
+  if (!program.empty() && !(q.program = results::programNamed(program)))
     throw BadRequest{400, "program must be whetcal, whetform or dhry"};
 
   std::string sort = req.has_param("sort") ? req.get_param_value("sort") : defaultSort;
-  std::optional<benchresults::SortKey> key = benchresults::sortKeyNamed(sort);
+  std::optional<results::SortKey> key = results::sortKeyNamed(sort);
   if (!key) throw BadRequest{400, "sort must be rating, date or file"};
   q.sort = *key;
 
@@ -83,8 +83,8 @@ PageRequest selection(const httplib::Request& req, long long defaultLimit, long 
   // match=FIELD=TEXT as --match takes it; the form's field and text are
   // one more.
   auto match = [&](const std::string& argument) {
-    benchresults::FieldMatch m;
-    std::string error = benchresults::parseMatch(argument, m);
+    results::FieldMatch m;
+    std::string error = results::parseMatch(argument, m);
     if (!error.empty()) throw BadRequest{400, error};
     q.matches.push_back(std::move(m));
   };
@@ -120,7 +120,7 @@ std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
 // published).
 Json recordJson(const StoredRecord& row, bool withRaw) {
   Json entry = {{"id", row.id}, {"uploaded", row.uploaded}};
-  Json fields = benchresults::recordJson(row.record);
+  Json fields = results::recordJson(row.record);
   for (auto& [key, value] : fields.items()) entry[key] = value;
   if (withRaw) entry["raw"] = row.raw;
   return entry;
@@ -129,7 +129,7 @@ Json recordJson(const StoredRecord& row, bool withRaw) {
 Json recordsJson(const std::vector<StoredRecord>& rows) {
   Json list = Json::array();
   for (const StoredRecord& row : rows) list.push_back(recordJson(row, false));
-  return Json{{"schema", benchresults::kJsonSchema}, {"records", std::move(list)}};
+  return Json{{"schema", results::kJsonSchema}, {"records", std::move(list)}};
 }
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
@@ -164,7 +164,7 @@ struct Server::Impl {
       handler();
     } catch (const BadRequest& e) {
       sendError(res, e.status, e.message, api);
-    } catch (const benchresults::FormatError& e) {  // a --baseline that names no group
+    } catch (const results::FormatError& e) {  // a --baseline that names no group
       sendError(res, 400, e.what(), api);
     } catch (const StoreError& e) {
       std::fprintf(stderr, "benchresults: %s\n", e.what());
@@ -226,7 +226,7 @@ struct Server::Impl {
     for (std::size_t k = 0; k < stored.size(); ++k)
       (stored[k].added ? accepted : duplicates)
           .push_back({{"line", in.records[k].record.line}, {"id", stored[k].id}});
-    for (const benchresults::Problem& p : in.problems)
+    for (const results::Problem& p : in.problems)
       rejected.push_back({{"line", p.line}, {"reason", p.message}});
     if (stored.empty() && rejected.empty())
       rejected.push_back({{"line", 0}, {"reason", "the upload holds no records"}});
@@ -234,7 +234,7 @@ struct Server::Impl {
       std::fprintf(
           stderr,
           "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
-          benchresults::displayText(file, "?").c_str(), req.remote_addr.c_str(), accepted.size(),
+          results::displayText(file, "?").c_str(), req.remote_addr.c_str(), accepted.size(),
           duplicates.size(), rejected.size());
     sendJson(res, stored.empty() ? 422 : 200,
              Json{{"file", file},
@@ -297,7 +297,7 @@ struct Server::Impl {
       guarded(res, true, [&] {
         PageRequest p = selection(req, kMaxCsvRows, kMaxCsvRows, "file");
         std::vector<StoredRecord> rows = store.select(p.query);
-        res.set_content(benchresults::makeCsvFormatter()->render(recordsOf(rows)),
+        res.set_content(results::makeCsvFormatter()->render(recordsOf(rows)),
                         "text/csv; charset=utf-8");
       });
     });
@@ -307,7 +307,7 @@ struct Server::Impl {
                  std::optional<StoredRecord> s = store.find(std::stoll(req.matches[1]));
                  if (!s) throw BadRequest{404, "no record has that id"};
                  Json document = recordJson(*s, true);
-                 document["schema"] = benchresults::kJsonSchema;
+                 document["schema"] = results::kJsonSchema;
                  sendJson(res, 200, document);
                });
              });
@@ -330,12 +330,12 @@ struct Server::Impl {
     http.Get("/chart.svg", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, false, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "rating");
-        benchresults::ChartOptions chart;
+        results::ChartOptions chart;
         // The chart draws the page in the page's order.
-        chart.sort = p.query.sort == benchresults::SortKey::Rating ? benchresults::SortKey::Rating
-                                                                   : benchresults::SortKey::File;
-        chart.reverse = p.query.sort == benchresults::SortKey::Rating && p.query.reverse;
-        res.set_content(benchresults::makeChartFormatter(chart)->render(
+        chart.sort = p.query.sort == results::SortKey::Rating ? results::SortKey::Rating
+                                                                   : results::SortKey::File;
+        chart.reverse = p.query.sort == results::SortKey::Rating && p.query.reverse;
+        res.set_content(results::makeChartFormatter(chart)->render(
                             recordsOf(store.select(p.query))),
                         "image/svg+xml");
       });
@@ -343,8 +343,8 @@ struct Server::Impl {
     http.Get("/api/compare", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, true, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
-        auto compare = benchresults::makeCompareFormatter(
-            {benchresults::CompareFormat::Json, req.get_param_value("baseline"), {}});
+        auto compare = results::makeCompareFormatter(
+            {results::CompareFormat::Json, req.get_param_value("baseline"), {}});
         std::string out;
         compare->begin(out);
         auto [count, complete] =
@@ -357,10 +357,10 @@ struct Server::Impl {
     http.Get("/compare", [this](const httplib::Request& req, httplib::Response& res) {
       guarded(res, false, [&] {
         PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
-        benchresults::Comparison comparison;
+        results::Comparison comparison;
         auto [count, complete] = eachSelected(p.query, [&](const Record& r) { comparison.add(r); });
         std::string baselineText = req.get_param_value("baseline");
-        std::size_t baseline = benchresults::findBaseline(comparison.groups(), baselineText);
+        std::size_t baseline = results::findBaseline(comparison.groups(), baselineText);
         comparison.setBaseline(baseline);
         res.set_content(comparePage(p, comparison, baseline, count, complete, baselineText),
                         "text/html; charset=utf-8");

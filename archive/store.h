@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "benchresults/record.h"
-#include "benchresults/select.h"
+#include "results/record.h"
+#include "results/select.h"
 
 namespace archive {
 
@@ -31,7 +31,7 @@ class StoreError : public std::runtime_error {
 
 // A record as it is about to be stored.
 struct NewRecord {
-  benchresults::Record record;
+  results::Record record;
   std::string raw;       // its lines exactly as uploaded
   std::string hash;      // hex SHA-256 of the raw text with LF line ends
   std::string file;      // the file name the uploader gave
@@ -43,7 +43,7 @@ struct NewRecord {
 // every output shows the digits as filed) and its archive fields.
 struct StoredRecord {
   long long id = 0;
-  benchresults::Record record;
+  results::Record record;
   std::string raw;
   std::string hash;
   std::string source;
@@ -56,9 +56,9 @@ struct StoredRecord {
 // date: newest first; file: as uploaded), reversed on request (ties stay
 // in upload order), and a page of it.
 struct Query {
-  std::optional<benchresults::Program> program;
-  std::vector<benchresults::FieldMatch> matches;
-  benchresults::SortKey sort = benchresults::SortKey::File;
+  std::optional<results::Program> program;
+  std::vector<results::FieldMatch> matches;
+  results::SortKey sort = results::SortKey::File;
   bool reverse = false;
   long long limit = 100;
   long long offset = 0;

@@ -21,8 +21,8 @@
 #include "archive/ingest.h"
 #include "archive/server.h"
 #include "archive/store.h"
-#include "benchresults/parser.h"
-#include "benchresults/text.h"
+#include "results/parser.h"
+#include "results/text.h"
 #include "tests/benchresults/fixtures.h"
 
 namespace {
@@ -40,14 +40,14 @@ class RecordTemplate {
     pieces_ = {text.substr(0, d), text.substr(d + month.size(), m - d - month.size()),
                text.substr(m + machine.size(), r - m - machine.size()),
                text.substr(r + rating.size())};
-    record_ = benchresults::parseText("bench.txt", text).records.at(0);
+    record_ = results::parseText("bench.txt", text).records.at(0);
   }
 
   archive::NewRecord make(long long n, std::mt19937& random) const {
     archive::NewRecord out;
     std::string machine = "Machine " + std::to_string(n);
     double value = 1 + double(random() % 999000) / 1000;
-    std::string rating = benchresults::fixedText(value, record_.isWhetstone() ? 3 : 2);
+    std::string rating = results::fixedText(value, record_.isWhetstone() ? 3 : 2);
     int month = 1 + int(random() % 12), year = 1990 + int(random() % 37);
     std::string date = std::to_string(month) + "/" + std::to_string(year);
     out.raw = pieces_[0] + date + pieces_[1] + machine + pieces_[2] + rating + pieces_[3];
@@ -55,7 +55,7 @@ class RecordTemplate {
     out.record.pcModel = machine;
     out.record.month = month;
     out.record.year = year;
-    benchresults::Number& r = out.record.isWhetstone() ? out.record.mwips : out.record.vaxMips;
+    results::Number& r = out.record.isWhetstone() ? out.record.mwips : out.record.vaxMips;
     r.value = value;
     r.text = rating;
     out.hash = archive::recordHash(out.raw);
@@ -67,7 +67,7 @@ class RecordTemplate {
 
  private:
   std::vector<std::string> pieces_;
-  benchresults::Record record_;
+  results::Record record_;
 };
 
 const RecordTemplate& whetcal() {

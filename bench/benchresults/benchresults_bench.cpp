@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "benchresults/parser.h"
+#include "results/parser.h"
 #include "tests/benchresults/fixtures.h"
 
 namespace {
@@ -55,10 +55,10 @@ void report(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 
-class CountingSink : public benchresults::RecordSink {
+class CountingSink : public results::RecordSink {
  public:
-  void record(const benchresults::Record& r) override { records += r.raw.size() > 0; }
-  void problem(const benchresults::Problem&) override { ++problems; }
+  void record(const results::Record& r) override { records += r.raw.size() > 0; }
+  void problem(const results::Problem&) override { ++problems; }
   std::size_t records = 0, problems = 0;
 };
 
@@ -67,8 +67,8 @@ void BM_ParseFile(benchmark::State& state) {
   for (auto _ : state) {
     std::FILE* in = std::fopen(g.path.c_str(), "rb");
     CountingSink sink;
-    benchresults::StreamSource source(in);
-    benchresults::parseResults("Whets.txt", source, sink);
+    results::StreamSource source(in);
+    results::parseResults("Whets.txt", source, sink);
     std::fclose(in);
     if (sink.records != g.records || sink.problems != 0) state.SkipWithError("records were lost");
     benchmark::DoNotOptimize(sink.records);

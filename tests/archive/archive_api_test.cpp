@@ -16,9 +16,9 @@
 
 #include "archive/commands.h"
 #include "archive/server.h"
-#include "benchresults/compare.h"
-#include "benchresults/formatter.h"
-#include "benchresults/parser.h"
+#include "results/compare.h"
+#include "results/formatter.h"
+#include "results/parser.h"
 #include "tests/support/text_compare.h"
 
 namespace archivetest {
@@ -129,14 +129,14 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
-  std::vector<benchresults::Record> records =
-      benchresults::parseText("Whets.txt", crlf(kWhets)).records;
-  for (auto& r : benchresults::parseText("Dhry.txt", crlf(kDhry)).records) records.push_back(r);
+  std::vector<results::Record> records =
+      results::parseText("Whets.txt", crlf(kWhets)).records;
+  for (auto& r : results::parseText("Dhry.txt", crlf(kDhry)).records) records.push_back(r);
   auto answer = server_->client()->Get("/api/records.csv");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->get_header_value("Content-Type"), "text/csv; charset=utf-8");
-  EXPECT_EQ(answer->body, benchresults::makeCsvFormatter()->render(records));
+  EXPECT_EQ(answer->body, results::makeCsvFormatter()->render(records));
 }
 
 TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
@@ -144,13 +144,13 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
   std::string second = whetcalOf("Alpha", "88.888");
   uploadBoth();
   ASSERT_EQ(upload(second, "again.txt").first, 200);
-  std::vector<benchresults::Record> records =
-      benchresults::parseText("Whets.txt", crlf(kWhets)).records;
-  records.push_back(benchresults::parseText("again.txt", second).records.at(0));
+  std::vector<results::Record> records =
+      results::parseText("Whets.txt", crlf(kWhets)).records;
+  records.push_back(results::parseText("again.txt", second).records.at(0));
   records.erase(records.begin() + 1);  // the whetform record
   for (const std::string& baseline : {std::string(), std::string("beta")}) {
     auto expected =
-        benchresults::makeCompareFormatter({benchresults::CompareFormat::Json, baseline, {}})
+        results::makeCompareFormatter({results::CompareFormat::Json, baseline, {}})
             ->render(records);
     auto answer =
         server_->client()->Get(("/api/compare?program=whetcal&baseline=" + baseline).c_str());

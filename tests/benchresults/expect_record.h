@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "benchresults/record.h"
+#include "results/record.h"
 
 namespace fixtures {
 
@@ -28,7 +28,7 @@ struct Value {
   double value;
 };
 
-inline void number(const benchresults::Number& n, const Value& v, const std::string& what) {
+inline void number(const results::Number& n, const Value& v, const std::string& what) {
   SCOPED_TRACE(what);
   if (!v.text) {
     EXPECT_FALSE(n.present);
@@ -61,7 +61,7 @@ struct Details {
   const char* email;
 };
 
-inline void details(const benchresults::Record& r, const Details& d) {
+inline void details(const results::Record& r, const Details& d) {
   EXPECT_EQ(r.pcModel, d.pcModel);
   EXPECT_EQ(r.cpu, d.cpu);
   EXPECT_EQ(r.clockMhz, d.clockMhz);
@@ -75,7 +75,7 @@ inline void details(const benchresults::Record& r, const Details& d) {
   EXPECT_EQ(r.email, d.email);
 }
 
-inline void modules(const benchresults::Record& r, const Module (&m)[8]) {
+inline void modules(const results::Record& r, const Module (&m)[8]) {
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE("module N" + std::to_string(k + 1));
     EXPECT_EQ(r.modules[k].label, m[k].label);
@@ -102,8 +102,8 @@ inline const Details kWhetcalDetails = {
     "Dell, \"Optiplex\" 100%", "Pentium Pro", "200", "256 KB", "", "MS-DOS 6.22",
     "Watcom C/C++ 10.5 16 bit", "-otexan -zp4 -om -fp5 -5r", "A. N. Other", "Leeds", "x@y.z"};
 
-inline void whetcal(const benchresults::Record& r) {
-  EXPECT_EQ(r.program, benchresults::Program::Whetcal);
+inline void whetcal(const results::Record& r) {
+  EXPECT_EQ(r.program, results::Program::Whetcal);
   EXPECT_EQ(r.month, 3);
   EXPECT_EQ(r.year, 2026);
   details(r, kWhetcalDetails);
@@ -129,8 +129,8 @@ inline const Details kWhetformDetails = {
     "Zeos, \"Pantera\" 90%", "Pentium P5", "90", "256K", "", "MS-DOS 6.22", "MS Fortran 5.1",
     "DOS.exe F77 I/L80287 time and loop opt", "Jo Bloggs & Co", "Leeds, UK", "jo@example.com"};
 
-inline void whetform(const benchresults::Record& r) {
-  EXPECT_EQ(r.program, benchresults::Program::Whetform);
+inline void whetform(const results::Record& r) {
+  EXPECT_EQ(r.program, results::Program::Whetform);
   EXPECT_EQ(r.month, 3);
   EXPECT_EQ(r.year, 2026);
   details(r, kWhetformDetails);
@@ -143,8 +143,8 @@ inline const Details kDhryDetails = {
     "Gateway 2000, \"P5-90\"", "Pentium", "90", "256 KB", "PCI; 100% ISA", "DOS 6.22",
     "Watcom C/C++ 10.5 16 bit", "   -otexan -zp8 -5r", "A. N. Other", "Leeds", "x@y.z"};
 
-inline void dhry(const benchresults::Record& r) {
-  EXPECT_EQ(r.program, benchresults::Program::Dhry);
+inline void dhry(const results::Record& r) {
+  EXPECT_EQ(r.program, results::Program::Dhry);
   EXPECT_EQ(r.month, 3);
   EXPECT_EQ(r.year, 1997);
   details(r, kDhryDetails);

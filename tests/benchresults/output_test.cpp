@@ -16,21 +16,21 @@
 #include <string>
 #include <vector>
 
-#include "benchresults/compare.h"
-#include "benchresults/formatter.h"
-#include "benchresults/parser.h"
+#include "results/compare.h"
+#include "results/formatter.h"
+#include "results/parser.h"
 #include "tests/benchresults/csv_row.h"
 #include "tests/benchresults/fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
 
-using benchresults::Record;
+using results::Record;
 using Json = nlohmann::json;
 
 namespace {
 
 std::vector<Record> parse(const std::string& file, const std::string& text) {
-  benchresults::ParseOutcome outcome = benchresults::parseText(file, text);
+  results::ParseOutcome outcome = results::parseText(file, text);
   EXPECT_TRUE(outcome.problems.empty());
   return outcome.records;
 }
@@ -81,7 +81,7 @@ TEST(BenchresultsCsv, GivesEveryFieldOfEveryRecordWithOneHeadingRow) {
       "Dhry.txt,1,dhry,3,1997,\"Gateway 2000, \"\"P5-90\"\"\",Pentium,90,256 KB,PCI; 100% ISA,"
       "DOS 6.22,Watcom C/C++ 10.5 16 bit,\"   -otexan -zp8 -5r\",A. N. Other,Leeds,x@y.z" +
       std::string(43, ',') + "O.K.,160010,36.06,27730,15.78\r\n";
-  EXPECT_SAME_TEXT(expected, benchresults::makeCsvFormatter()->render(threePrograms()));
+  EXPECT_SAME_TEXT(expected, results::makeCsvFormatter()->render(threePrograms()));
 }
 
 using testcsv::readCsvRow;
@@ -105,7 +105,7 @@ TEST(BenchresultsCsv, QuotesAnswersSoThatTheyReadBackUnchanged) {
     SCOPED_TRACE(c.answer);
     Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
     r.pcModel = c.answer;
-    std::string csv = benchresults::makeCsvFormatter()->render({r});
+    std::string csv = results::makeCsvFormatter()->render({r});
     std::string row = csv.substr(csv.find("\r\n") + 2);
     ASSERT_EQ(row.substr(row.size() - 2), "\r\n");
     row.erase(row.size() - 2);
@@ -140,9 +140,9 @@ TEST(BenchresultsCsv, GuardsAnswersAgainstFormulas) {
     Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
     r.cpu = c.answer;
     for (bool raw : {false, true}) {
-      benchresults::OutputOptions options;
+      results::OutputOptions options;
       options.raw = raw;
-      std::string csv = benchresults::makeCsvFormatter(options)->render({r});
+      std::string csv = results::makeCsvFormatter(options)->render({r});
       std::string row = csv.substr(csv.find("\r\n") + 2);
       std::string cells = row.substr(row.find("100%\",") + 6);
       EXPECT_EQ(cells.substr(0, cells.find(",200,")), raw ? c.raw : c.guarded);
@@ -160,18 +160,18 @@ TEST(BenchresultsOutputs, SendNoControlCharacterToATerminal) {
   r.pcModel = "\x1b]0;owned\x07 PC";
   r.cpu = "\xE2\x80\xAE" "CPU\xC2\x9B" "2J";  // U+202E, then a C1 CSI
   r.from = "bad \x81 byte\x7f";
-  using Make = std::function<std::unique_ptr<benchresults::Formatter>(const benchresults::OutputOptions&)>;
+  using Make = std::function<std::unique_ptr<results::Formatter>(const results::OutputOptions&)>;
   const std::pair<const char*, Make> formats[] = {
-      {"list", benchresults::makeListFormatter},
-      {"csv", benchresults::makeCsvFormatter},
-      {"json", benchresults::makeJsonFormatter},
-      {"compare", [](const benchresults::OutputOptions& o) {
-         return benchresults::makeCompareFormatter({benchresults::CompareFormat::Csv, "", o});
+      {"list", results::makeListFormatter},
+      {"csv", results::makeCsvFormatter},
+      {"json", results::makeJsonFormatter},
+      {"compare", [](const results::OutputOptions& o) {
+         return results::makeCompareFormatter({results::CompareFormat::Csv, "", o});
        }},
   };
   for (const auto& [name, make] : formats) {
     SCOPED_TRACE(name);
-    benchresults::OutputOptions terminal;
+    results::OutputOptions terminal;
     terminal.terminal = true;
     std::string shown = make(terminal)->render({r});
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -183,15 +183,15 @@ TEST(BenchresultsOutputs, SendNoControlCharacterToATerminal) {
       ASSERT_NE(c, 0x81);
     }
   }
-  std::string csv = benchresults::makeCsvFormatter()->render({r});
+  std::string csv = results::makeCsvFormatter()->render({r});
   EXPECT_NE(csv.find("\x1b]0;owned\x07 PC,\xE2\x80\xAE" "CPU\xC2\x9B" "2J,"), std::string::npos);
-  std::string json = benchresults::makeJsonFormatter()->render({r});
+  std::string json = results::makeJsonFormatter()->render({r});
   Json record = Json::parse(json).at("records")[0];
   EXPECT_EQ(record.at("pc_model"), r.pcModel);
   EXPECT_EQ(record.at("cpu"), r.cpu);
-  benchresults::OutputOptions terminal;
+  results::OutputOptions terminal;
   terminal.terminal = true;
-  Json onTerminal = Json::parse(benchresults::makeJsonFormatter(terminal)->render({r})).at("records")[0];
+  Json onTerminal = Json::parse(results::makeJsonFormatter(terminal)->render({r})).at("records")[0];
   EXPECT_EQ(onTerminal.at("cpu"), r.cpu);  // the same value, escaped
 }
 
@@ -210,13 +210,13 @@ std::string commaLocale() {
 
 TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
   std::vector<Record> records = threePrograms();
-  using Make = std::function<std::unique_ptr<benchresults::Formatter>()>;
+  using Make = std::function<std::unique_ptr<results::Formatter>()>;
   const Make formats[] = {
-      [] { return benchresults::makeCsvFormatter(); },
-      [] { return benchresults::makeJsonFormatter(); },
-      [] { return benchresults::makeListFormatter(); },
-      [] { return benchresults::makeChartFormatter({}); },
-      [] { return benchresults::makeCompareFormatter({benchresults::CompareFormat::Csv, "", {}}); },
+      [] { return results::makeCsvFormatter(); },
+      [] { return results::makeJsonFormatter(); },
+      [] { return results::makeListFormatter(); },
+      [] { return results::makeChartFormatter({}); },
+      [] { return results::makeCompareFormatter({results::CompareFormat::Csv, "", {}}); },
   };
   std::vector<std::string> inC;
   for (const Make& make : formats) inC.push_back(make()->render(records));
@@ -245,7 +245,7 @@ TEST(BenchresultsOutputs, WriteADecimalPointWhateverTheLocale) {
 }
 
 // A number field: the value, and the digits as filed beside it.
-void expectNumber(const Json& object, const std::string& key, const benchresults::Number& n) {
+void expectNumber(const Json& object, const std::string& key, const results::Number& n) {
   SCOPED_TRACE(key);
   const Json& j = object.at(key);
   const Json& text = object.at(key + "_text");
@@ -275,8 +275,8 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
   records[1].mwips.value = HUGE_VAL;
   records[2].clockMhz = "90 (turbo)";
 
-  Json document = Json::parse(benchresults::makeJsonFormatter()->render(records));
-  EXPECT_EQ(document.at("schema"), benchresults::kJsonSchema);
+  Json document = Json::parse(results::makeJsonFormatter()->render(records));
+  EXPECT_EQ(document.at("schema"), results::kJsonSchema);
   const Json& list = document.at("records");
   ASSERT_EQ(list.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -285,7 +285,7 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
     const Json& j = list[i];
     EXPECT_EQ(j.at("file"), r.file);
     EXPECT_EQ(j.at("line"), r.line);
-    EXPECT_EQ(j.at("program"), benchresults::programName(r.program));
+    EXPECT_EQ(j.at("program"), results::programName(r.program));
     EXPECT_EQ(j.at("month"), r.month);
     EXPECT_EQ(j.at("year"), r.year);
     EXPECT_EQ(j.at("pc_model"), r.pcModel);
@@ -341,14 +341,14 @@ TEST(BenchresultsJson, ExportsEachRecordAsItsOwnJson) {
   std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry + fixtures::kDhry);
   records.insert(records.begin() + 2, dhry.begin(), dhry.end());
   records[3].clockMhz = "fast";
-  std::string text = benchresults::makeJsonFormatter()->render(records);
+  std::string text = results::makeJsonFormatter()->render(records);
   std::vector<std::string> lines;
   for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
     lines.push_back(text.substr(at, end - at));
   ASSERT_EQ(lines.size(), records.size() + 2);
   for (std::size_t k = 0; k < records.size(); ++k) {
     SCOPED_TRACE(k);
-    std::string own = benchresults::recordJson(records[k]).dump();
+    std::string own = results::recordJson(records[k]).dump();
     EXPECT_EQ(lines[k + 1], own + (k + 1 < records.size() ? "," : ""));
   }
 }
@@ -356,7 +356,7 @@ TEST(BenchresultsJson, ExportsEachRecordAsItsOwnJson) {
 TEST(BenchresultsJson, StaysValidWithAnswersInADosCodePage) {
   Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
   r.from = "M\x81nchen";  // u-umlaut in code page 437
-  std::string text = benchresults::makeJsonFormatter()->render({r});
+  std::string text = results::makeJsonFormatter()->render({r});
   Json document = Json::parse(text);
   EXPECT_EQ(document.at("records")[0].at("from"), "M\xEF\xBF\xBDnchen");
 }
@@ -377,13 +377,13 @@ TEST(BenchresultsList, AlignsOneRowPerRecord) {
       "90          15.78  VAX MIPS\n"
       "Whets.txt:1   whetcal   12/1999                         Intel?[31m Pentium with a...  "
       "           78.873  MWIPS\n";
-  EXPECT_SAME_TEXT(expected, benchresults::makeListFormatter()->render(records));
+  EXPECT_SAME_TEXT(expected, results::makeListFormatter()->render(records));
 }
 
 // A long file name is cut at its start: its end and the line number stay.
 TEST(BenchresultsList, KeepsTheEndOfALongFileName) {
   std::vector<Record> records = parse("results/server-room-a/rack-4/machine-17/Whets.txt", fixtures::kWhetcal);
-  std::string list = benchresults::makeListFormatter()->render(records);
+  std::string list = results::makeListFormatter()->render(records);
   std::string row = list.substr(list.find('\n') + 1);
   EXPECT_EQ(row.substr(0, row.find(' ')), "...-room-a/rack-4/machine-17/Whets.txt:1");
 }
@@ -428,7 +428,7 @@ std::vector<std::string> matches(const std::string& text, const std::string& pat
 }
 
 TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
-  std::string svg = benchresults::makeChartFormatter({})->render(threePrograms());
+  std::string svg = results::makeChartFormatter({})->render(threePrograms());
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
   // MWIPS 78.873 and 45.678 on a scale of 0 to 80 in 262 pixels; VAX MIPS
@@ -454,11 +454,11 @@ TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
 TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
   std::vector<Record> records = parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcal);
   std::string pattern2 = "font-size=\"11\">{}</text>";
-  EXPECT_EQ(matches(benchresults::makeChartFormatter({})->render(records), pattern2),
+  EXPECT_EQ(matches(results::makeChartFormatter({})->render(records), pattern2),
             (std::vector<std::string>{"78.873", "45.678"}));
-  benchresults::ChartOptions asRead;
-  asRead.sort = benchresults::SortKey::File;
-  EXPECT_EQ(matches(benchresults::makeChartFormatter(asRead)->render(records), pattern2),
+  results::ChartOptions asRead;
+  asRead.sort = results::SortKey::File;
+  EXPECT_EQ(matches(results::makeChartFormatter(asRead)->render(records), pattern2),
             (std::vector<std::string>{"45.678", "78.873"}));
 }
 
@@ -466,7 +466,7 @@ TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
 TEST(BenchresultsChart, KeepsTheLineBreaksOfItsTooltips) {
   Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
   r.cpu = "P\x1b[2J";
-  std::string svg = benchresults::makeChartFormatter({})->render({r});
+  std::string svg = results::makeChartFormatter({})->render({r});
   EXPECT_NE(svg.find("<title>Whets.txt:1 whetcal 3/2026\nPC model: Dell, &quot;Optiplex&quot; 100%\n"
                      "CPU: P\xEF\xBF\xBD[2J\nClock MHz: 200\n78.873 MWIPS</title>"),
             std::string::npos);
@@ -481,10 +481,10 @@ TEST(BenchresultsChart, DrawsTheFastestRowsAndSaysHowManyAreLeftOut) {
   records[2].mwips.text = "50.000";
   std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
   records.insert(records.end(), dhry.begin(), dhry.end());
-  benchresults::ChartOptions options;
+  results::ChartOptions options;
   options.top = 2;
-  options.sort = benchresults::SortKey::File;
-  auto chart = benchresults::makeChartFormatter(options);
+  options.sort = results::SortKey::File;
+  auto chart = results::makeChartFormatter(options);
   std::string svg = chart->render(records);
   EXPECT_EQ(matches(svg, "font-size=\"11\">{}</text>"),
             (std::vector<std::string>{"78.873", "50.000", "15.78"}));
@@ -499,9 +499,9 @@ TEST(BenchresultsChart, EscapesAnswersAndKeepsTheDocumentValid) {
   Record r = parse("Whets.txt", fixtures::kWhetcal)[0];
   r.pcModel = "<b>Tom & \"Jerry's\"</b>";
   r.cpu = "bad\x1b\x81\x7f bytes";
-  benchresults::ChartOptions options;
+  results::ChartOptions options;
   options.title = "Lab <3";
-  std::string svg = benchresults::makeChartFormatter(options)->render({r});
+  std::string svg = results::makeChartFormatter(options)->render({r});
   EXPECT_NE(svg.find("&lt;b&gt;Tom &amp; &quot;Jerry&apos;s&quot;&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(svg.find("<b>"), std::string::npos);
   EXPECT_NE(svg.find("bad\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD bytes"), std::string::npos);
@@ -510,9 +510,9 @@ TEST(BenchresultsChart, EscapesAnswersAndKeepsTheDocumentValid) {
 }
 
 TEST(BenchresultsChart, WrapsTheSvgInAPageAndSaysWhenThereIsNothingToShow) {
-  benchresults::ChartOptions html;
+  results::ChartOptions html;
   html.html = true;
-  std::string page = benchresults::makeChartFormatter(html)->render({});
+  std::string page = results::makeChartFormatter(html)->render({});
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">", 0), 0u);
   EXPECT_EQ(page.find("<?xml"), std::string::npos);
   EXPECT_NE(page.find("<svg xmlns="), std::string::npos);
@@ -536,7 +536,7 @@ TEST(BenchresultsChart, RendersWithOneToTwoHundredRecords) {
     }
     std::vector<Record> records = parse("Mixed.txt", text);
     ASSERT_EQ(records.size(), std::size_t(count));
-    std::string svg = benchresults::makeChartFormatter({})->render(records);
+    std::string svg = results::makeChartFormatter({})->render(records);
     std::string path = dir + "/chart" + std::to_string(count);
     std::FILE* file = std::fopen((path + ".svg").c_str(), "wb");
     ASSERT_NE(file, nullptr);

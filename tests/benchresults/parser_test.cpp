@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "benchresults/parser.h"
+#include "results/parser.h"
 #include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
 #include "tests/support/text_compare.h"
 
-using benchresults::parseText;
-using benchresults::ParseOutcome;
-using benchresults::Program;
+using results::parseText;
+using results::ParseOutcome;
+using results::Program;
 using fixtures::replaceOnce;
 using testsupport::crlf;
 
@@ -33,7 +33,7 @@ TEST(BenchresultsParser, ReadsEachProgramsRecordFieldForFieldWithEitherLineEnd) 
   struct Case {
     const char* name;
     const std::string& text;
-    std::function<void(const benchresults::Record&)> check;
+    std::function<void(const results::Record&)> check;
   };
   const Case cases[] = {{"whetcal", fixtures::kWhetcal, expect::whetcal},
                         {"whetform", fixtures::kWhetform, expect::whetform},
@@ -260,9 +260,9 @@ TEST(BenchresultsParser, ReadsTheSameInBlocksAsInMemory) {
             "f:70056: this line is not part of a results record: \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\"\n");
   for (std::size_t block : {1u, 7u, 4096u, 1u << 20}) {
     SCOPED_TRACE(block);
-    benchresults::TextSource source(text, block);
+    results::TextSource source(text, block);
     ParseOutcome streamed;
-    benchresults::parseResults("f", source, streamed);
+    results::parseResults("f", source, streamed);
     EXPECT_EQ(problems(streamed), problems(whole));
     ASSERT_EQ(streamed.records.size(), whole.records.size());
     for (std::size_t k = 0; k < whole.records.size(); ++k) {

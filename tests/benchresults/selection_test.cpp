@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "benchresults/benchresults.h"
-#include "benchresults/spool.h"
+#include "results/results.h"
+#include "results/spool.h"
 #include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
 
-using namespace benchresults;
+using namespace results;
 
 namespace {
 

@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "benchresults/fields.h"
-#include "benchresults/formatter.h"
-#include "benchresults/parser.h"
-#include "benchresults/text.h"
+#include "results/fields.h"
+#include "results/formatter.h"
+#include "results/parser.h"
+#include "results/text.h"
 #include "tests/benchresults/csv_row.h"
 
 namespace {
@@ -53,19 +53,19 @@ bool csvShape(const std::string& csv, std::size_t rows, std::size_t columns) {
 }
 
 
-bool sameNumber(const benchresults::Number& a, const benchresults::Number& b) {
+bool sameNumber(const results::Number& a, const results::Number& b) {
   return a.present == b.present && a.text == b.text &&
          (a.value == b.value || (std::isnan(a.value) && std::isnan(b.value)));
 }
 
-bool sameFields(const benchresults::Record& a, const benchresults::Record& b) {
+bool sameFields(const results::Record& a, const results::Record& b) {
   bool same = a.program == b.program && a.month == b.month && a.year == b.year &&
               a.line == b.line && a.lastLine == b.lastLine && a.raw == b.raw &&
               a.checkOk == b.checkOk && a.checkValue == b.checkValue;
-  for (const auto& field : benchresults::kDetailFields) same = same && a.*field.member == b.*field.member;
-  for (auto n : {&benchresults::Record::mwips, &benchresults::Record::seconds,
-                 &benchresults::Record::microseconds, &benchresults::Record::dhrystonesPerSecond,
-                 &benchresults::Record::vaxMips})
+  for (const auto& field : results::kDetailFields) same = same && a.*field.member == b.*field.member;
+  for (auto n : {&results::Record::mwips, &results::Record::seconds,
+                 &results::Record::microseconds, &results::Record::dhrystonesPerSecond,
+                 &results::Record::vaxMips})
     same = same && sameNumber(a.*n, b.*n);
   for (int k = 0; k < 8; ++k) {
     const auto& x = a.modules[k];
@@ -79,37 +79,37 @@ bool sameFields(const benchresults::Record& a, const benchresults::Record& b) {
 // What the outputs say of a record is the record: its own bytes parse to
 // the same fields, the JSON holds its texts and numbers, and the CSV row
 // (as filed, without the formula guard) its texts.
-void checkRendersBack(const benchresults::Record& r) {
-  benchresults::TextSource own(r.raw);
-  benchresults::ParseOutcome again;
-  benchresults::parseResults(r.file, own, again, r.line);
+void checkRendersBack(const results::Record& r) {
+  results::TextSource own(r.raw);
+  results::ParseOutcome again;
+  results::parseResults(r.file, own, again, r.line);
   require(again.problems.empty() && again.records.size() == 1, "a record's own bytes do not parse");
   require(sameFields(again.records[0], r), "a record's own bytes give other fields");
 
-  nlohmann::json j = benchresults::recordJson(r);
+  nlohmann::json j = results::recordJson(r);
   j = nlohmann::json::parse(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  for (const auto& field : benchresults::kDetailFields) {
+  for (const auto& field : results::kDetailFields) {
     std::string key = field.name;
-    if (field.member == &benchresults::Record::clockMhz) key += "_text";
+    if (field.member == &results::Record::clockMhz) key += "_text";
     const std::string& text = r.*field.member;
-    if (text.find('\0') == std::string::npos && benchresults::displayText(text, "").size() == text.size())
+    if (text.find('\0') == std::string::npos && results::displayText(text, "").size() == text.size())
       require(j.at(key) == text, "a JSON answer differs from the record");
   }
-  const benchresults::Number& rating = r.rating();
+  const results::Number& rating = r.rating();
   const char* ratingKey = r.isWhetstone() ? "mwips" : "vax_mips";
   require(j.at(std::string(ratingKey) + "_text") == (rating.present ? nlohmann::json(rating.text) : nlohmann::json()),
           "the JSON rating text differs from the record");
   if (rating.finite()) require(j.at(ratingKey) == rating.value, "the JSON rating differs from the record");
 
-  benchresults::OutputOptions raw;
+  results::OutputOptions raw;
   raw.raw = true;
-  std::string csv = benchresults::makeCsvFormatter(raw)->render({r});
+  std::string csv = results::makeCsvFormatter(raw)->render({r});
   std::string row = csv.substr(csv.find("\r\n") + 2);
   row.erase(row.size() - 2);
   std::vector<std::string> cells = testcsv::readCsvRow(row);
-  require(cells.size() == benchresults::csvHeadings().size(), "a CSV row lacks cells");
-  for (std::size_t k = 0; k < std::size(benchresults::kDetailFields); ++k) {
-    const std::string& text = r.*benchresults::kDetailFields[k].member;
+  require(cells.size() == results::csvHeadings().size(), "a CSV row lacks cells");
+  for (std::size_t k = 0; k < std::size(results::kDetailFields); ++k) {
+    const std::string& text = r.*results::kDetailFields[k].member;
     if (text.find('\0') == std::string::npos) require(cells[5 + k] == text, "a CSV answer differs from the record");
   }
   if (r.isWhetstone()) require(cells[16] == (r.mwips.present ? r.mwips.text : ""), "the CSV MWIPS differs");
@@ -119,22 +119,22 @@ void checkRendersBack(const benchresults::Record& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  benchresults::ParseOutcome outcome = benchresults::parseText("f", text);
+  results::ParseOutcome outcome = results::parseText("f", text);
 
   std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size ? size : 1, "rb");
   if (stream && size) {
-    benchresults::ParseOutcome streamed;
-    benchresults::StreamSource source(stream);
-    benchresults::parseResults("f", source, streamed);
+    results::ParseOutcome streamed;
+    results::StreamSource source(stream);
+    results::parseResults("f", source, streamed);
     require(!source.failed(), "the stream source failed on memory");
     require(streamed.records.size() == outcome.records.size(), "sources give different records");
     require(streamed.problems.size() == outcome.problems.size(), "sources give different problems");
   }
   if (stream) std::fclose(stream);
 
-  benchresults::TextSource blocks(text, 7);
-  benchresults::ParseOutcome blocked;
-  benchresults::parseResults("f", blocks, blocked);
+  results::TextSource blocks(text, 7);
+  results::ParseOutcome blocked;
+  results::parseResults("f", blocks, blocked);
   require(blocked.records.size() == outcome.records.size() &&
               blocked.problems.size() == outcome.problems.size(),
           "reading in blocks gives other records or problems");
@@ -152,13 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const auto& p : outcome.problems) require(p.line >= 1 && !p.message.empty(), "bad problem");
 
-  std::string csv = benchresults::makeCsvFormatter()->render(outcome.records);
-  require(csvShape(csv, outcome.records.size() + 1, benchresults::csvHeadings().size()),
+  std::string csv = results::makeCsvFormatter()->render(outcome.records);
+  require(csvShape(csv, outcome.records.size() + 1, results::csvHeadings().size()),
           "CSV rows do not hold one cell per column");
-  std::string json = benchresults::makeJsonFormatter()->render(outcome.records);
+  std::string json = results::makeJsonFormatter()->render(outcome.records);
   require(nlohmann::json::accept(json), "JSON output does not parse");
-  benchresults::makeListFormatter()->render(outcome.records);
-  std::string svg = benchresults::makeChartFormatter({})->render(outcome.records);
+  results::makeListFormatter()->render(outcome.records);
+  std::string svg = results::makeChartFormatter({})->render(outcome.records);
   for (char c : svg)
     require(c == '\n' || static_cast<unsigned char>(c) >= 0x20, "control byte in the SVG");
   return 0;

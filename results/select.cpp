@@ -1,4 +1,4 @@
-#include "benchresults/select.h"
+#include "results/select.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-namespace benchresults {
+namespace results {
 
 std::optional<Program> programNamed(std::string_view name) {
   for (Program p : {Program::Whetcal, Program::Whetform, Program::Dhry})
@@ -151,4 +151,4 @@ std::vector<Record> selectRecords(std::vector<Record> records, const Selection& 
   return sorted;
 }
 
-}  // namespace benchresults
+}  // namespace results

@@ -1,14 +1,14 @@
-#include "benchresults/compare.h"
+#include "results/compare.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "benchresults/csv.h"
-#include "benchresults/text.h"
+#include "results/csv.h"
+#include "results/text.h"
 
-namespace benchresults {
+namespace results {
 
 void Statistics::add(double value) {
   ++count_;
@@ -288,4 +288,4 @@ std::unique_ptr<Formatter> makeCompareFormatter(const CompareOptions& options) {
   return std::make_unique<CompareFormatter>(options);
 }
 
-}  // namespace benchresults
+}  // namespace results

@@ -1,4 +1,4 @@
-#include "benchresults/spool.h"
+#include "results/spool.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,10 +6,10 @@
 #include <queue>
 #include <stdexcept>
 
-#include "benchresults/parser.h"
+#include "results/parser.h"
 #include "platform/temporary_file.h"
 
-namespace benchresults {
+namespace results {
 
 namespace {
 
@@ -140,4 +140,4 @@ void SortingSpool::replay(const std::function<void(const Record&)>& showRecord) 
   }
 }
 
-}  // namespace benchresults
+}  // namespace results

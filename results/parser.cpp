@@ -1,4 +1,4 @@
-#include "benchresults/parser.h"
+#include "results/parser.h"
 
 #include <array>
 #include <cerrno>
@@ -12,10 +12,10 @@
 #include <limits>
 #include <system_error>
 
-#include "benchresults/text.h"
+#include "results/text.h"
 #include "whetstone/definition.h"
 
-namespace benchresults {
+namespace results {
 
 std::size_t TextSource::read(char* into, std::size_t room) {
   std::size_t count = std::min(room, text_.size() - position_);
@@ -883,4 +883,4 @@ std::string describe(const Problem& problem) {
   return problem.file + ":" + std::to_string(problem.line) + ": " + problem.message;
 }
 
-}  // namespace benchresults
+}  // namespace results

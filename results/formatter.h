@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "benchresults/record.h"
-#include "benchresults/select.h"
+#include "results/record.h"
+#include "results/select.h"
 
-namespace benchresults {
+namespace results {
 
 // Version of the JSON outputs' layout (its "schema" member): raised when a
 // key changes its meaning or goes away, not when one is added.
@@ -86,4 +86,4 @@ std::unique_ptr<Formatter> makeChartFormatter(const ChartOptions& options);
 // The field names used as CSV headings and JSON keys, in CSV column order.
 std::vector<std::string> csvHeadings();
 
-}  // namespace benchresults
+}  // namespace results

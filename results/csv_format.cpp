@@ -2,11 +2,11 @@
 // CR LF after every row. Numbers are written with the digits the program
 // filed, so they always carry a decimal point, never a locale's comma.
 
-#include "benchresults/csv.h"
-#include "benchresults/fields.h"
-#include "benchresults/text.h"
+#include "results/csv.h"
+#include "results/fields.h"
+#include "results/text.h"
 
-namespace benchresults {
+namespace results {
 
 std::vector<std::string> csvHeadings() {
   std::vector<std::string> headings = {"file", "line", "program", "month", "year"};
@@ -104,4 +104,4 @@ std::unique_ptr<Formatter> makeCsvFormatter(const OutputOptions& options) {
   return std::make_unique<CsvFormatter>(options);
 }
 
-}  // namespace benchresults
+}  // namespace results

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <array>
 
-#include "benchresults/formatter.h"
-#include "benchresults/text.h"
+#include "results/formatter.h"
+#include "results/text.h"
 
-namespace benchresults {
+namespace results {
 namespace {
 
 constexpr std::size_t kMaxColumnWidth = 28;
@@ -88,4 +88,4 @@ std::unique_ptr<Formatter> makeListFormatter(const OutputOptions&) {
   return std::make_unique<ListFormatter>();
 }
 
-}  // namespace benchresults
+}  // namespace results

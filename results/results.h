@@ -1,7 +1,7 @@
 #pragma once
-// The benchresults library: everything of the command line but its
-// options, for programs that handle results files themselves (the archive
-// server). How a server uses it:
+// The results library: reading, selecting, comparing and formatting the
+// records of results files, for every program that handles them (the
+// benchresults command line, the archive server). How a server uses it:
 //
 //   // An upload body: the same records and the same reports (file:line and
 //   // reason) as `benchresults list` gives for that file.
@@ -32,8 +32,8 @@
 // A server streaming a large answer calls begin(), add() and finish() on a
 // formatter instead of render(), sending the text as it grows.
 
-#include "benchresults/compare.h"    // IWYU pragma: export
-#include "benchresults/formatter.h"  // IWYU pragma: export
-#include "benchresults/parser.h"     // IWYU pragma: export
-#include "benchresults/record.h"     // IWYU pragma: export
-#include "benchresults/select.h"     // IWYU pragma: export
+#include "results/compare.h"    // IWYU pragma: export
+#include "results/formatter.h"  // IWYU pragma: export
+#include "results/parser.h"     // IWYU pragma: export
+#include "results/record.h"     // IWYU pragma: export
+#include "results/select.h"     // IWYU pragma: export

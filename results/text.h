@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace benchresults {
+namespace results {
 
 // value with a fixed number of decimals and "." as decimal point,
 // whatever the process locale (std::to_chars is locale-independent).
@@ -34,4 +34,8 @@ std::string truncateTextStart(std::string_view utf8, std::size_t maxWidth, std::
 // &, <, >, " and ' as XML character references.
 std::string xmlEscape(std::string_view text);
 
-}  // namespace benchresults
+// One line on standard error, "benchresults: " and the message made safe
+// to show (it may quote a file's bytes).
+void complain(const std::string& message);
+
+}  // namespace results

@@ -15,10 +15,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "benchresults/formatter.h"
-#include "benchresults/text.h"
+#include "results/formatter.h"
+#include "results/text.h"
 
-namespace benchresults {
+namespace results {
 namespace {
 
 constexpr int kWidth = 1160;
@@ -431,4 +431,4 @@ std::unique_ptr<Formatter> makeChartFormatter(const ChartOptions& options) {
   return std::make_unique<ChartFormatter>(options);
 }
 
-}  // namespace benchresults
+}  // namespace results

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "benchresults/formatter.h"
-#include "benchresults/record.h"
+#include "results/formatter.h"
+#include "results/record.h"
 
-namespace benchresults {
+namespace results {
 
 // Count, mean, sample standard deviation, min and max of a series,
 // accumulated one value at a time (Welford's method).
@@ -93,4 +93,4 @@ struct CompareOptions {
 // (about 3 KB each).
 std::unique_ptr<Formatter> makeCompareFormatter(const CompareOptions& options);
 
-}  // namespace benchresults
+}  // namespace results

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "benchresults/record.h"
+#include "results/record.h"
 
-namespace benchresults {
+namespace results {
 
 struct DetailField {
   const char* name;
@@ -36,4 +36,4 @@ inline const DetailField* detailFieldNamed(std::string_view name) {
 // "N1" ... "N8" as field prefixes: "n1_result", "n1_mflops" ...
 inline std::string modulePrefix(int index) { return "n" + std::to_string(index + 1) + "_"; }
 
-}  // namespace benchresults
+}  // namespace results

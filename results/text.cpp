@@ -1,10 +1,11 @@
-#include "benchresults/text.h"
+#include "results/text.h"
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <system_error>
 
-namespace benchresults {
+namespace results {
 
 std::string fixedText(double value, int decimals) {
   char buffer[400];  // %.Nf of the largest double needs 309 digits
@@ -131,4 +132,9 @@ std::string xmlEscape(std::string_view text) {
   return escaped;
 }
 
-}  // namespace benchresults
+void complain(const std::string& message) {
+  std::string line = "benchresults: " + displayText(message, "?") + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace results

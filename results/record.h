@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace benchresults {
+namespace results {
 
 enum class Program { Whetcal, Whetform, Dhry };
 
@@ -88,4 +88,4 @@ struct Problem {
   std::string message;
 };
 
-}  // namespace benchresults
+}  // namespace results

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "benchresults/record.h"
-#include "benchresults/select.h"
+#include "results/record.h"
+#include "results/select.h"
 
-namespace benchresults {
+namespace results {
 
 class SortingSpool {
  public:
@@ -62,4 +62,4 @@ class SortingSpool {
   std::string bytes_;
 };
 
-}  // namespace benchresults
+}  // namespace results

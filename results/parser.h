@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "benchresults/record.h"
+#include "results/record.h"
 
-namespace benchresults {
+namespace results {
 
 // No line of a record is near this long (the longest the programs write
 // is 137 characters); longer lines are reported, not stored.
@@ -100,4 +100,4 @@ ParseOutcome parseText(const std::string& fileName, std::string_view text);
 // "FILE:LINE: message", the form in which problems are reported.
 std::string describe(const Problem& problem);
 
-}  // namespace benchresults
+}  // namespace results

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "benchresults/fields.h"
-#include "benchresults/formatter.h"
+#include "results/fields.h"
+#include "results/formatter.h"
 
-namespace benchresults {
+namespace results {
 
 using Json = nlohmann::ordered_json;
 
@@ -206,4 +206,4 @@ std::string Formatter::render(const std::vector<Record>& records) {
   return out;
 }
 
-}  // namespace benchresults
+}  // namespace results

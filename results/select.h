@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "benchresults/fields.h"
-#include "benchresults/record.h"
+#include "results/fields.h"
+#include "results/record.h"
 
-namespace benchresults {
+namespace results {
 
 // "whetcal", "whetform" or "dhry".
 std::optional<Program> programNamed(std::string_view name);
@@ -93,4 +93,4 @@ std::vector<Record> selectRecords(std::vector<Record> records, const Selection& 
 // The note for a record left out as a copy of one read before.
 std::string duplicateNote();
 
-}  // namespace benchresults
+}  // namespace results

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "benchresults/formatter.h"
+#include "results/formatter.h"
 
-namespace benchresults {
+namespace results {
 
 // RFC 4180: quoted when it holds a comma, a quote or a line break, and
 // also when it starts or ends with a blank, which some spreadsheets would
@@ -17,4 +17,4 @@ namespace benchresults {
 // other control character or a bidirectional override.
 std::string csvCell(std::string_view text, bool answer, const OutputOptions& options);
 
-}  // namespace benchresults
+}  // namespace results

@@ -1,0 +1,63 @@
+#include "benchresults/archive_commands.h"
+
+#include <CLI/CLI.hpp>
+
+namespace benchresults {
+
+ArchiveCommands::ArchiveCommands(CLI::App& app) {
+  serve_ =
+      app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
+  serve_
+      ->add_option("--db", serveSettings_.db,
+                   "SQLite file (created when missing) or postgresql://... URI")
+      ->capture_default_str();
+  serve_->add_option("--listen", serveSettings_.listen, "address and port to listen on")
+      ->capture_default_str();
+  serve_
+      ->add_option("--token-file", serveSettings_.tokenFile,
+                   "uploads need the token in FILE (without it, only uploads from this machine)")
+      ->type_name("FILE");
+  serve_->add_option("--max-upload", serveSettings_.maxUpload, "largest upload in bytes")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t(1024), std::size_t(1) << 30));
+  serve_->add_option("--threads", serveSettings_.threads, "requests served at once")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
+
+  upload_ = app.add_subcommand("upload", "send results files to an archive server");
+  upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
+  upload_->add_option("FILES", uploadSettings_.files, "results files")
+      ->required()
+      ->type_name("FILE");
+  upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
+      ->type_name("FILE");
+  copy_ =
+      app.add_subcommand("copy-archive", "copy every record of an archive database into another");
+  copy_->add_option("FROM", copySettings_.from, "SQLite file or postgresql://... URI")->required();
+  copy_
+      ->add_option("TO", copySettings_.to,
+                   "SQLite file (created when missing) or postgresql://... URI")
+      ->required();
+  copy_->footer(
+      "Records keep their file, upload time and source; those already in TO are kept "
+      "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
+      "be used; 2 usage error.");
+  upload_->footer(
+      "Prints per file the records accepted, already present and rejected (with their line and "
+      "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
+      "sent, was refused, or a part of it was rejected; 2 usage error.");
+  serve_->footer(
+      "Stops on SIGINT or SIGTERM. Exit status: 0 stopped by a signal; 1 the database, the address "
+      "or the token file could not be used; 2 usage error.");
+}
+
+bool ArchiveCommands::chosen() const { return serve_->parsed() || upload_->parsed() || copy_->parsed(); }
+
+int ArchiveCommands::run() {
+  if (serve_->parsed()) return archive::serve(serveSettings_);
+  if (copy_->parsed()) return archive::copyArchive(copySettings_);
+  return archive::upload(uploadSettings_);
+}
+
+}  // namespace benchresults

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of the archive's commands: `serve`, `upload` and
+// `copy-archive` as subcommands of benchresults.
+
+#include "archive/commands.h"
+
+namespace CLI {
+class App;
+}
+
+namespace benchresults {
+
+class ArchiveCommands {
+ public:
+  // Adds the subcommands to the program's command line.
+  explicit ArchiveCommands(CLI::App& app);
+  // True when the command line chose one of them.
+  bool chosen() const;
+  // Runs the chosen one; returns the exit status.
+  int run();
+
+ private:
+  CLI::App* serve_;
+  CLI::App* upload_;
+  CLI::App* copy_;
+  archive::ServeSettings serveSettings_;
+  archive::UploadSettings uploadSettings_;
+  archive::CopySettings copySettings_;
+};
+
+}  // namespace benchresults

@@ -1,0 +1,198 @@
+#include "benchresults/command_line.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "results/compare.h"
+#include "results/text.h"
+
+namespace benchresults {
+
+using namespace results;
+
+namespace {
+
+std::string lower(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool hasExtension(const std::string& path, const char* extension) {
+  return lower(std::filesystem::path(path).extension().string()) == extension;
+}
+
+const char* const kRawHelp =
+    "answers exactly as filed; by default an answer that starts with =, +, -, @, a tab or a "
+    "carriage return gets a leading ' so that a spreadsheet does not run it as a formula";
+
+}  // namespace
+
+CommandLine::CommandLine()
+    : app_{"Lists, exports, charts and compares the records of the benchmark results files "
+           "(Whets.txt from whetcal and whetform, Dhry.txt from dhry).",
+           "benchresults"},
+      streamFormats_{
+          {"list", "a table for the terminal, one row per record", makeListFormatter, nullptr},
+          {"csv", "every field of every record as CSV (RFC 4180)", makeCsvFormatter, nullptr},
+          {"json", "every field of every record as JSON", makeJsonFormatter, nullptr},
+      } {
+  app_.set_version_flag("--version", std::string("benchresults ") + BENCHRESULTS_VERSION);
+  app_.require_subcommand(1);
+  app_.footer(
+      "FILES are results files, in any mix, with CR LF or LF line ends; - reads standard input; "
+      "a directory stands for every Whets.txt and Dhry.txt below it.\nExit status: 0 all files "
+      "read; 1 a file could not be read or written, or a part of it is not a readable record "
+      "(reported on stderr and left out); 2 usage error.");
+  app_.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return "benchresults: " + std::string(e.what()) +
+           "\nRun 'benchresults --help' for more information.\n";
+  });
+
+  for (StreamFormat& f : streamFormats_) {
+    f.command = command(f.name, f.help);
+    sorted(f.command, "file");
+  }
+  streamFormats_[1].command->add_flag("--raw", settings_.raw, kRawHelp);
+
+  chart_ = command("chart", "a chart comparing the records, as SVG or HTML");
+  sorted(chart_, "rating");
+  chart_
+      ->add_option("--format", settings_.format,
+                   "svg or html (default: from the -o file name, else svg)")
+      ->check(CLI::IsMember({"svg", "html"}));
+  chart_->add_option("--title", settings_.title, "the chart's title")->capture_default_str();
+  chart_->add_option("--top", settings_.top, "at most N rows of each kind, the fastest (0: all)")
+      ->capture_default_str()
+      ->type_name("N");
+
+  compare_ = command(
+      "compare", "records grouped by machine: count, mean, sd, min, max of each rating and module "
+                 "rate, and their ratio to a baseline group");
+  compare_->add_option("--format", settings_.format, "table, csv or json (default table)")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  compare_->add_option("--baseline", settings_.baseline,
+                       "the group the ratios compare with: its number, or a text of its machine "
+                       "(default: the first group)");
+  compare_->add_flag("--raw", settings_.raw, kRawHelp);
+#ifdef BENCHRESULTS_ARCHIVE
+  archiveCommands_ = std::make_unique<ArchiveCommands>(app_);
+#endif
+}
+
+CLI::App* CommandLine::command(const char* name, const char* description) {
+  Settings& s = settings_;
+  CLI::App* sub = app_.add_subcommand(name, description);
+  sub->add_option("FILES", s.files, "results files or directories (- for standard input)")
+      ->required()
+      ->type_name("FILE");
+  sub->add_option("-o,--output", s.output, "write to FILE instead of standard output")
+      ->type_name("FILE");
+  sub->add_option("--program", s.program, "only the records of this program")
+      ->check(CLI::IsMember({"whetcal", "whetform", "dhry"}));
+  sub->add_option("--match", s.matches,
+                  "only records whose answer FIELD holds TEXT, ignoring case (repeatable: all "
+                  "must hold); FIELD is one of " + matchFieldNames())
+      ->type_name("FIELD=TEXT");
+  return sub;
+}
+
+void CommandLine::sorted(CLI::App* sub, const char* fallback) {
+  sub->add_option("--sort", settings_.sort,
+                  std::string("rating (fastest first), date (newest first) or file (as read); "
+                              "default ") + fallback)
+      ->check(CLI::IsMember({"rating", "date", "file"}));
+  sub->add_flag("--reverse", settings_.reverse, "the order turned round");
+}
+
+std::optional<int> CommandLine::parse(int argc, char** argv) {
+  // CLI11 would only say that a command is required.
+  if (argc > 1 && argv[1][0] != '-') {
+    bool known = false;
+    std::string names;
+    for (const CLI::App* sub : app_.get_subcommands([](CLI::App*) { return true; })) {
+      known = known || sub->get_name() == argv[1];
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    if (!known) {
+      complain(std::string("unknown command \"") + argv[1] + "\"; the commands are " + names);
+      std::fputs("Run 'benchresults --help' for more information.\n", stderr);
+      return kUsage;
+    }
+  }
+  try {
+    app_.parse(argc, argv);
+  } catch (const CLI::Success& e) {  // --help, --version
+    return app_.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app_.exit(e);
+    return kUsage;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> CommandLine::runArchiveCommand() {
+#ifdef BENCHRESULTS_ARCHIVE
+  if (archiveCommands_->chosen()) return archiveCommands_->run();
+#endif
+  return std::nullopt;
+}
+
+std::optional<Selection> CommandLine::selection(std::string& error) const {
+  const Settings& s = settings_;
+  Selection selection;
+  if (!s.program.empty()) selection.program = programNamed(s.program);
+  for (const std::string& argument : s.matches) {
+    FieldMatch match;
+    error = parseMatch(argument, match);
+    if (!error.empty()) return std::nullopt;
+    selection.matches.push_back(std::move(match));
+  }
+  selection.sort = *sortKeyNamed(s.sort.empty() ? (*chart_ ? "rating" : "file") : s.sort);
+  selection.reverse = s.reverse;
+  return selection;
+}
+
+bool CommandLine::streams() const {
+  for (const StreamFormat& f : streamFormats_)
+    if (*f.command) return true;
+  return false;
+}
+
+std::unique_ptr<Formatter> CommandLine::formatter(const Selection& selection,
+                                                  const OutputOptions& outputOptions,
+                                                  std::string& error) const {
+  const Settings& s = settings_;
+  for (const StreamFormat& f : streamFormats_)
+    if (*f.command) return f.make(outputOptions);
+  if (*chart_) {
+    ChartOptions options;
+    std::string format = s.format;
+    if (!toStdout()) {
+      std::string named = hasExtension(s.output, ".svg")                                   ? "svg"
+                          : hasExtension(s.output, ".html") || hasExtension(s.output, ".htm") ? "html"
+                                                                                              : "";
+      if (named.empty() || (!format.empty() && format != named)) {
+        error = "chart writes SVG or HTML: name the output FILE.svg or FILE.html" +
+                std::string(format.empty() ? "" : " to match --format " + format) + ", not " +
+                s.output;
+        return nullptr;
+      }
+      format = named;
+    }
+    options.html = format == "html";
+    options.title = s.title;
+    options.top = s.top;
+    options.sort = selection.sort;
+    options.reverse = selection.reverse;
+    return makeChartFormatter(options);
+  }
+  CompareOptions options;
+  options.format = s.format == "csv"    ? CompareFormat::Csv
+                   : s.format == "json" ? CompareFormat::Json
+                                        : CompareFormat::Table;
+  options.baseline = s.baseline;
+  options.output = outputOptions;
+  return makeCompareFormatter(options);
+}
+
+}  // namespace benchresults
