@@ -1,12 +1,12 @@
 #pragma once
-// The archive's HTTP server: the JSON and CSV API, the upload, and the web
-// pages, over one Store. Reading is open to everyone; uploading needs the
-// token when one is set, and otherwise comes from loopback only.
+// The archive's HTTP server: carries the archive's routes (routes.h) over
+// HTTP, within its limits on size and time.
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "archive/routes.h"
 #include "archive/store.h"
 
 namespace archive {
@@ -39,8 +39,5 @@ class Server {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// True for 127.0.0.0/8, ::1 and IPv4-mapped loopback addresses.
-bool isLoopback(const std::string& address);
 
 }  // namespace archive

@@ -1,0 +1,387 @@
+// SPDX-License-Identifier: MIT
+#include "archive/routes.h"
+
+#include <openssl/crypto.h>
+#include <strings.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "archive/ingest.h"
+#include "archive/pages.h"
+#include "results/formatter.h"
+#include "results/text.h"
+
+namespace archive {
+
+using Json = nlohmann::ordered_json;
+using results::Record;
+
+bool isLoopback(const std::string& address) {
+  std::string a = address;
+  if (a.compare(0, 7, "::ffff:") == 0) a = a.substr(7);
+  return a == "::1" || a.compare(0, 4, "127.") == 0;
+}
+
+namespace {
+
+constexpr long long kMaxPage = 1000;      // records per JSON page or chart
+constexpr long long kMaxCsvRows = 10000;  // records per CSV answer
+constexpr long long kMaxOffset = 1000000000000LL;
+// A comparison reads the whole selection; beyond this many records it
+// compares the first ones and says so.
+constexpr long long kMaxCompared = 100000;
+
+// A request that cannot be answered as asked: a 4xx with its reason.
+struct BadRequest {
+  int status;
+  std::string message;
+};
+
+long long integerParam(const HttpRequest& req, const char* name, long long fallback,
+                       long long low, long long high) {
+  if (!req.hasParam(name)) return fallback;
+  std::string text = req.param(name);
+  long long value = 0;
+  std::size_t used = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || value < low || value > high)
+    throw BadRequest{400, std::string(name) + " must be a whole number from " +
+                              std::to_string(low) + " to " + std::to_string(high)};
+  return value;
+}
+
+// The selection of the command line, from a query string: program, sort,
+// reverse, match=FIELD=TEXT (repeatable), and the web form's field and
+// text; limit and offset page through it.
+PageRequest selection(const HttpRequest& req, long long defaultLimit, long long maxLimit,
+                      const std::string& defaultSort) {
+  PageRequest page;
+  Query& q = page.query;
+  std::string program = req.param("program");
+  if (!program.empty() && !(q.program = results::programNamed(program)))
+    throw BadRequest{400, "program must be whetcal, whetform or dhry"};
+
+  std::string sort = req.hasParam("sort") ? req.param("sort") : defaultSort;
+  std::optional<results::SortKey> key = results::sortKeyNamed(sort);
+  if (!key) throw BadRequest{400, "sort must be rating, date or file"};
+  q.sort = *key;
+
+  std::string reverse = req.param("reverse");
+  if (reverse == "1" || reverse == "true" || reverse == "on")
+    q.reverse = true;
+  else if (!reverse.empty() && reverse != "0" && reverse != "false")
+    throw BadRequest{400, "reverse must be 1 or 0"};
+
+  // match=FIELD=TEXT as --match takes it; the form's field and text are
+  // one more.
+  auto match = [&](const std::string& argument) {
+    results::FieldMatch m;
+    std::string error = results::parseMatch(argument, m);
+    if (!error.empty()) throw BadRequest{400, error};
+    q.matches.push_back(std::move(m));
+  };
+  std::string encoded;
+  for (const std::string& m : req.params("match")) {
+    match(m);
+    encoded += "&match=" + urlEncode(m);
+  }
+  page.matchField = req.param("field");
+  page.matchText = req.param("text");
+  if (!page.matchText.empty()) {
+    match(page.matchField + "=" + page.matchText);
+    encoded += "&field=" + urlEncode(page.matchField) + "&text=" + urlEncode(page.matchText);
+  }
+  if (!program.empty()) encoded = "&program=" + program + encoded;
+  page.queryString = encoded.empty() ? "" : encoded.substr(1);
+
+  q.limit = integerParam(req, "limit", defaultLimit, 1, maxLimit);
+  q.offset = integerParam(req, "offset", 0, 0, kMaxOffset);
+  return page;
+}
+
+std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
+  std::vector<Record> records;
+  records.reserve(rows.size());
+  for (const StoredRecord& s : rows) records.push_back(s.record);
+  return records;
+}
+
+// The records in the schema of `benchresults json`, each with its archive
+// id and upload time in front (the uploader's address is kept but not
+// published).
+Json recordJson(const StoredRecord& row, bool withRaw) {
+  Json entry = {{"id", row.id}, {"uploaded", row.uploaded}};
+  Json fields = results::recordJson(row.record);
+  for (auto& [key, value] : fields.items()) entry[key] = value;
+  if (withRaw) entry["raw"] = row.raw;
+  return entry;
+}
+
+Json recordsJson(const std::vector<StoredRecord>& rows) {
+  Json list = Json::array();
+  for (const StoredRecord& row : rows) list.push_back(recordJson(row, false));
+  return Json{{"schema", results::kJsonSchema}, {"records", std::move(list)}};
+}
+
+void sendJson(HttpResponse& res, int status, const Json& body) {
+  res.status = status;
+  res.setContent(body.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
+                  "application/json");
+}
+
+void sendError(HttpResponse& res, int status, const std::string& message, bool api) {
+  if (api) {
+    sendJson(res, status, Json{{"error", message}});
+  } else {
+    res.status = status;
+    res.setContent(errorPage(status, message), "text/html; charset=utf-8");
+  }
+}
+
+// The routes' shared state: the store and the options.
+class Archive {
+ public:
+  Archive(Store& store, const RouteOptions& options) : store_(store), options_(options) {}
+
+  // Runs a handler; what it throws becomes an answer, never a crash.
+  template <typename F>
+  static void guarded(HttpResponse& res, bool api, F&& handler) {
+    try {
+      handler();
+    } catch (const BadRequest& e) {
+      sendError(res, e.status, e.message, api);
+    } catch (const results::FormatError& e) {  // a --baseline that names no group
+      sendError(res, 400, e.what(), api);
+    } catch (const StoreError& e) {
+      std::fprintf(stderr, "benchresults: %s\n", e.what());
+      sendError(res, 503, "the database is not available; try again later", api);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "benchresults: %s\n", e.what());
+      sendError(res, 500, "internal error", api);
+    }
+  }
+
+  // A token when one is set; otherwise only uploads from this machine.
+  bool mayUpload(const HttpRequest& req, HttpResponse& res) const {
+    if (options_.token.empty()) {
+      if (isLoopback(req.client)) return true;
+      sendError(res, 403, "this server takes uploads from its own machine only", true);
+      return false;
+    }
+    // The scheme's name is matched without regard to case, as HTTP says.
+    std::string header = req.header("Authorization");
+    std::string given =
+        header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0 ? header.substr(7)
+                                                                            : "";
+    if (given.size() == options_.token.size() &&
+        CRYPTO_memcmp(given.data(), options_.token.data(), given.size()) == 0)
+      return true;
+    res.setHeader("WWW-Authenticate", "Bearer");
+    sendError(res, 401, "uploads need the server's token (Authorization: Bearer TOKEN)", true);
+    return false;
+  }
+
+  void upload(const HttpRequest& req, HttpResponse& res) {
+    // The name the uploader gave, without any directory: it only labels
+    // the records.
+    std::string file = req.param("file");
+    std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string::npos) file = file.substr(slash + 1);
+    if (file.size() > 255) file.resize(255);
+    if (file.empty()) file = "upload";
+
+    Ingested in = ingest(file, req.body, req.client, utcNow());
+    std::vector<Stored> stored = in.records.empty() ? std::vector<Stored>{} : store_.add(in.records);
+    Json accepted = Json::array(), duplicates = Json::array(), rejected = Json::array();
+    for (std::size_t k = 0; k < stored.size(); ++k)
+      (stored[k].added ? accepted : duplicates)
+          .push_back({{"line", in.records[k].record.line}, {"id", stored[k].id}});
+    for (const results::Problem& p : in.problems)
+      rejected.push_back({{"line", p.line}, {"reason", p.message}});
+    if (stored.empty() && rejected.empty())
+      rejected.push_back({{"line", 0}, {"reason", "the upload holds no records"}});
+    if (options_.logRequests)
+      std::fprintf(
+          stderr,
+          "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
+          results::displayText(file, "?").c_str(), req.client.c_str(), accepted.size(),
+          duplicates.size(), rejected.size());
+    sendJson(res, stored.empty() ? 422 : 200,
+             Json{{"file", file},
+                  {"accepted", accepted},
+                  {"duplicates", duplicates},
+                  {"rejected", rejected}});
+  }
+
+  // Hands each record of the selection, in its order, to add (at most
+  // kMaxCompared); returns how many, and whether that was all.
+  template <typename F>
+  std::pair<long long, bool> eachSelected(Query q, F&& add) {
+    q.offset = 0;
+    q.limit = 5000;
+    long long count = 0;
+    for (;; q.offset += q.limit) {
+      std::vector<StoredRecord> rows = store_.select(q);
+      for (const StoredRecord& row : rows) {
+        if (count == kMaxCompared) return {count, false};
+        add(row.record);
+        ++count;
+      }
+      if ((long long)rows.size() < q.limit) return {count, true};
+    }
+  }
+
+  // A page of the selection, and whether more follow.
+  std::vector<StoredRecord> page(Query q, bool& more) {
+    q.limit += 1;
+    std::vector<StoredRecord> rows = store_.select(q);
+    more = rows.size() > std::size_t(q.limit - 1);
+    if (more) rows.pop_back();
+    return rows;
+  }
+
+  void records(const HttpRequest& req, HttpResponse& res) {
+    PageRequest p = selection(req, 100, kMaxPage, "file");
+    bool more = false;
+    Json document = recordsJson(page(p.query, more));
+    document["offset"] = p.query.offset;
+    document["limit"] = p.query.limit;
+    document["next_offset"] = more ? Json(p.query.offset + p.query.limit) : Json(nullptr);
+    sendJson(res, 200, document);
+  }
+
+  void recordsCsv(const HttpRequest& req, HttpResponse& res) {
+    PageRequest p = selection(req, kMaxCsvRows, kMaxCsvRows, "file");
+    std::vector<StoredRecord> rows = store_.select(p.query);
+    res.setContent(results::makeCsvFormatter()->render(recordsOf(rows)),
+                   "text/csv; charset=utf-8");
+  }
+
+  void record(const HttpRequest& req, HttpResponse& res) {
+    std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
+    if (!s) throw BadRequest{404, "no record has that id"};
+    Json document = recordJson(*s, true);
+    document["schema"] = results::kJsonSchema;
+    sendJson(res, 200, document);
+  }
+
+  void recordsPage(const HttpRequest& req, HttpResponse& res) {
+    // The page shows the fastest first unless asked otherwise.
+    PageRequest p = selection(req, 100, kMaxPage, "rating");
+    bool more = false;
+    std::vector<StoredRecord> rows = page(p.query, more);
+    res.setContent(archive::recordsPage(p, rows, more), "text/html; charset=utf-8");
+  }
+
+  void recordPage(const HttpRequest& req, HttpResponse& res) {
+    std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
+    if (!s) throw BadRequest{404, "no record has that id"};
+    res.setContent(archive::recordPage(*s), "text/html; charset=utf-8");
+  }
+
+  void chart(const HttpRequest& req, HttpResponse& res) {
+    PageRequest p = selection(req, 100, kMaxPage, "rating");
+    results::ChartOptions chart;
+    // The chart draws the page in the page's order.
+    chart.sort = p.query.sort == results::SortKey::Rating ? results::SortKey::Rating
+                                                               : results::SortKey::File;
+    chart.reverse = p.query.sort == results::SortKey::Rating && p.query.reverse;
+    res.setContent(
+        results::makeChartFormatter(chart)->render(recordsOf(store_.select(p.query))),
+        "image/svg+xml");
+  }
+
+  void compareJson(const HttpRequest& req, HttpResponse& res) {
+    PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+    auto compare = results::makeCompareFormatter(
+        {results::CompareFormat::Json, req.param("baseline"), {}});
+    std::string out;
+    compare->begin(out);
+    auto [count, complete] = eachSelected(p.query, [&](const Record& r) { compare->add(r, out); });
+    compare->finish(out);
+    if (!complete) res.setHeader("X-Records-Compared", std::to_string(count));
+    res.setContent(out, "application/json");
+  }
+
+  void comparePage(const HttpRequest& req, HttpResponse& res) {
+    PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+    results::Comparison comparison;
+    auto [count, complete] = eachSelected(p.query, [&](const Record& r) { comparison.add(r); });
+    std::string baselineText = req.param("baseline");
+    std::size_t baseline = results::findBaseline(comparison.groups(), baselineText);
+    comparison.setBaseline(baseline);
+    res.setContent(
+        archive::comparePage(p, comparison, baseline, count, complete, baselineText),
+        "text/html; charset=utf-8");
+  }
+
+ private:
+  Store& store_;
+  RouteOptions options_;
+};
+
+}  // namespace
+
+RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
+  auto archive = std::make_shared<Archive>(store, options);
+  RouteTable table;
+  // A route of the API (errors as JSON) or of the pages (errors as a page).
+  auto api = [&](const char* method, const char* pattern,
+                 void (Archive::*handler)(const HttpRequest&, HttpResponse&)) -> Route& {
+    return table.add(method, pattern, [archive, handler](const HttpRequest& req, HttpResponse& res) {
+      Archive::guarded(res, true, [&] { (archive.get()->*handler)(req, res); });
+    });
+  };
+  auto page = [&](const char* method, const char* pattern,
+                  void (Archive::*handler)(const HttpRequest&, HttpResponse&)) -> Route& {
+    return table.add(method, pattern, [archive, handler](const HttpRequest& req, HttpResponse& res) {
+      Archive::guarded(res, false, [&] { (archive.get()->*handler)(req, res); });
+    });
+  };
+  api("POST", "/api/records", &Archive::upload).admit = [archive](const HttpRequest& req,
+                                                                   HttpResponse& res) {
+    return archive->mayUpload(req, res);
+  };
+  api("GET", "/api/records", &Archive::records);
+  api("GET", "/api/records.csv", &Archive::recordsCsv);
+  api("GET", R"(/api/records/(\d{1,18}))", &Archive::record);
+  api("GET", "/api/compare", &Archive::compareJson);
+  page("GET", "/", &Archive::recordsPage);
+  page("GET", R"(/records/(\d{1,18}))", &Archive::recordPage);
+  page("GET", "/chart.svg", &Archive::chart);
+  page("GET", "/compare", &Archive::comparePage);
+  table.add("GET", "/style.css", [](const HttpRequest&, HttpResponse& res) {
+    res.setContent(kStylesheet, "text/css");
+  });
+
+  table.commonHeaders = {
+      {"Content-Security-Policy",
+       "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+       "base-uri 'none'; frame-ancestors 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+  };
+  std::size_t maxUpload = options.maxUpload;
+  table.refuse = [maxUpload](const HttpRequest& req, HttpResponse& res, int status) {
+    bool api = req.path.compare(0, 5, "/api/") == 0;
+    std::string message =
+        status == 404   ? "there is no such page"
+        : status == 405 ? "this page does not take " + req.method + " requests"
+        : status == 408 ? "the request took too long"
+        : status == 413 ? (req.method == "POST"
+                               ? "the upload is larger than " + std::to_string(maxUpload) + " bytes"
+                               : "the request is too large")
+        : status == 429 ? "too many requests; try again later"
+                        : "the request cannot be answered";
+    sendError(res, status, message, api);
+  };
+  return table;
+}
+
+}  // namespace archive
