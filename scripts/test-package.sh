@@ -41,8 +41,8 @@ for program in "${programs[@]}"; do
   check "man finds the page of $program" same \
     "$(MANPATH="$root/usr/share/man" man -w "$program")" "$root/usr/share/man/man1/$program.1.gz"
 done
-for doc in README.md examples/whets.txt examples/dhry.txt examples/chart-example.svg \
-           examples/chart-example.png; do
+for doc in README.md CONTRIBUTING.md doc/programs.md doc/man/whetcal.1 doc/examples/whets.txt \
+           doc/examples/dhry.txt doc/images/chart-example.png doc/images/archive-page.png; do
   check "doc $doc" test -s "$root/usr/share/doc/benchsuite/$doc"
 done
 

@@ -3,7 +3,7 @@
 # over a fresh SQLite file, the example records uploaded with
 # `benchresults upload`, then headless chromium loads the page: its DOM
 # must hold every uploaded machine and no script, and a screenshot is
-# written for the README.
+# written for doc/archive.md.
 # Usage: browser_test.sh BENCHRESULTS EXAMPLE_DIR SCREENSHOT.png
 set -euo pipefail
 bin=$1 examples=$2 screenshot=$3
