@@ -10,6 +10,7 @@
 
 #include "archive/pool.h"
 #include "archive/schema.h"
+#include "archive/transaction.h"
 
 namespace archive {
 namespace {
@@ -62,6 +63,9 @@ class Connection {
   bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
 
   void exec(const std::string& sql) { run(PQexec(conn_, sql.c_str())); }
+  // On a broken connection there is nothing to roll back: the server
+  // ends the transaction itself, and the pool drops the connection.
+  void rollback() noexcept { PQclear(PQexec(conn_, "ROLLBACK")); }
 
   std::unique_ptr<Result> query(const std::string& sql, const std::vector<Value>& params,
                                 const char* prepared = nullptr) {
@@ -143,31 +147,22 @@ class PostgresStore : public Store {
     const char* text =
         c.prepare("archive_insert_text", "INSERT INTO record_texts (id, raw) VALUES ($1, $2)");
     const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
-    c.exec("BEGIN");
-    try {
-      std::vector<Stored> stored;
-      for (const NewRecord& r : records) {
-        auto added = c.query("", recordValues(r), insert);
-        if (added->rows() == 1) {
-          long long id = added->integer(0, 0);
-          c.query("", {Value::of(id), Value::blob(r.raw)}, text);
-          stored.push_back({id, true});
-          continue;
-        }
-        auto found = c.query("", {Value::of(r.hash)}, find);
-        if (found->rows() != 1)
-          throw StoreError("PostgreSQL: a record was neither added nor found");
-        stored.push_back({found->integer(0, 0), false});
+    Transaction<Connection> transaction(c);
+    std::vector<Stored> stored;
+    for (const NewRecord& r : records) {
+      auto added = c.query("", recordValues(r), insert);
+      if (added->rows() == 1) {
+        long long id = added->integer(0, 0);
+        c.query("", {Value::of(id), Value::blob(r.raw)}, text);
+        stored.push_back({id, true});
+        continue;
       }
-      c.exec("COMMIT");
-      return stored;
-    } catch (...) {
-      try {
-        c.exec("ROLLBACK");
-      } catch (const StoreError&) {
-      }
-      throw;
+      auto found = c.query("", {Value::of(r.hash)}, find);
+      if (found->rows() != 1) throw StoreError("PostgreSQL: a record was neither added nor found");
+      stored.push_back({found->integer(0, 0), false});
     }
+    transaction.commit();
+    return stored;
   }
 
   std::vector<StoredRecord> select(const Query& query) override {
@@ -212,20 +207,12 @@ class PostgresStore : public Store {
   }
 
   static void migrate(Connection& c) {
-    c.exec("BEGIN");
-    try {
-      c.exec(kMigrationLock);
-      migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                    {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
-                     "DOUBLE PRECISION", "BYTEA"});
-      c.exec("COMMIT");
-    } catch (...) {
-      try {
-        c.exec("ROLLBACK");
-      } catch (const StoreError&) {
-      }
-      throw;
-    }
+    Transaction<Connection> transaction(c);
+    c.exec(kMigrationLock);
+    migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
+                  {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
+                   "DOUBLE PRECISION", "BYTEA"});
+    transaction.commit();
   }
 
   ConnectionPool<Connection> pool_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "results/fields.h"
@@ -227,16 +226,6 @@ StoredRecord rowToRecord(long long id, const std::string& file, long long line,
   s.record.line = long(line);
   s.record.lastLine = long(line) + span;
   return s;
-}
-
-}  // namespace archive
-
-namespace archive {
-
-std::unique_ptr<Store> openStore(const std::string& location) {
-  for (const char* scheme : {"postgresql://", "postgres://"})
-    if (location.compare(0, std::strlen(scheme), scheme) == 0) return openPostgresStore(location);
-  return openSqliteStore(location);
 }
 
 }  // namespace archive

@@ -11,6 +11,7 @@
 
 #include "archive/pool.h"
 #include "archive/schema.h"
+#include "archive/transaction.h"
 
 namespace archive {
 namespace {
@@ -111,6 +112,7 @@ class Connection {
       throw StoreError("SQLite: " + message);
     }
   }
+  void rollback() noexcept { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
   sqlite3* handle() { return db_; }
 
   // The statements of an upload, prepared once per connection.
@@ -157,35 +159,30 @@ class SqliteStore : public Store {
     Connection& c = *lease;
     // IMMEDIATE takes the write lock at once: two uploads never both read
     // and then fail to upgrade.
-    c.exec("BEGIN IMMEDIATE");
-    try {
-      std::vector<Stored> stored;
-      for (const NewRecord& r : records) {
-        Statement& insert = c.insert();
-        insert.bind(recordValues(r));
-        if (insert.step()) {
-          long long id = insert.integer(0);
-          while (insert.step()) {
-          }
-          Statement& text = c.insertText();
-          text.bind({Value::of(id), Value::blob(r.raw)});
-          text.step();
-          stored.push_back({id, true});
-          continue;
+    Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
+    std::vector<Stored> stored;
+    for (const NewRecord& r : records) {
+      Statement& insert = c.insert();
+      insert.bind(recordValues(r));
+      if (insert.step()) {
+        long long id = insert.integer(0);
+        while (insert.step()) {
         }
-        Statement& find = c.findHash();
-        find.bind({Value::of(r.hash)});
-        if (!find.step()) throw StoreError("SQLite: a record was neither added nor found");
-        stored.push_back({find.integer(0), false});
-        while (find.step()) {
-        }
+        Statement& text = c.insertText();
+        text.bind({Value::of(id), Value::blob(r.raw)});
+        text.step();
+        stored.push_back({id, true});
+        continue;
       }
-      c.exec("COMMIT");
-      return stored;
-    } catch (...) {
-      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
+      Statement& find = c.findHash();
+      find.bind({Value::of(r.hash)});
+      if (!find.step()) throw StoreError("SQLite: a record was neither added nor found");
+      stored.push_back({find.integer(0), false});
+      while (find.step()) {
+      }
     }
+    transaction.commit();
+    return stored;
   }
 
   std::vector<StoredRecord> select(const Query& query) override {
@@ -235,15 +232,10 @@ class SqliteStore : public Store {
   }
 
   static void migrate(Connection& c) {
-    c.exec("BEGIN IMMEDIATE");
-    try {
-      migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                    {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
-      c.exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
+    migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
+                  {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
+    transaction.commit();
   }
 
   ConnectionPool<Connection> pool_;
