@@ -101,6 +101,11 @@ int serve(const ServeSettings& s) {
     return 1;
   }
   if (!s.tokenFile.empty() && !readToken(s.tokenFile, options.token)) return 1;
+  std::string error;
+  if (!results::parsePersonalFields(s.publicFields, options.publicFields, error)) {
+    complain("--public-fields: " + error);
+    return 1;
+  }
   options.maxUpload = s.maxUpload;
   options.threads = s.threads;
   options.logRequests = !s.quiet;

@@ -15,6 +15,9 @@ struct ServeSettings {
   std::size_t maxUpload = 4 << 20;
   int threads = 8;
   bool quiet = false;
+  // "run_by,from,email" or a part of it: the personal answers shown to
+  // readers without the token.
+  std::string publicFields;
 };
 
 struct UploadSettings {

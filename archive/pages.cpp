@@ -69,7 +69,8 @@ std::string selectionFields(const PageRequest& request) {
   for (const char* p : {"whetcal", "whetform", "dhry"}) fields += option(p, p, program == p);
   fields += "</select></label><label>Field <select name=\"field\">";
   for (const results::DetailField& f : results::kDetailFields)
-    if (f.answer) fields += option(f.name, f.name, request.matchField == f.name);
+    if (f.answer && (!results::personalBit(f) || (request.shown & results::personalBit(f))))
+      fields += option(f.name, f.name, request.matchField == f.name);
   return fields + "</select></label><label>contains <input name=\"text\" value=\"" +
          html(request.matchText) + "\"></label>";
 }
@@ -145,7 +146,7 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
   return page("Benchmark results", body);
 }
 
-std::string recordPage(const StoredRecord& s) {
+std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
   const Record& r = s.record;
   std::string title =
       (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) + " - " +
@@ -156,7 +157,8 @@ std::string recordPage(const StoredRecord& s) {
   };
   row("program", programName(r.program));
   row("month", std::to_string(r.month) + "/" + std::to_string(r.year));
-  for (const results::DetailField& f : results::kDetailFields) row(f.name, r.*f.member);
+  for (const results::DetailField& f : results::kDetailFields)
+    if (!results::personalBit(f) || (shown & results::personalBit(f))) row(f.name, r.*f.member);
   row("rating", rating(r));
   row("file", r.file + ":" + std::to_string(r.line));
   row("uploaded", s.uploaded);

@@ -8,6 +8,7 @@
 
 #include "archive/store.h"
 #include "results/compare.h"
+#include "results/privacy.h"
 
 namespace archive {
 
@@ -17,11 +18,14 @@ struct PageRequest {
   std::string queryString;  // without the page's offset, already encoded
   std::string matchField;   // the form's field and text, to show them again
   std::string matchText;
+  // The personal answers the reader may see (and search).
+  results::PersonalFields shown = results::kNoPersonalFields;
 };
 
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
                         bool more);
-std::string recordPage(const StoredRecord& record);
+// The record as the reader may see it (see hideFromReader).
+std::string recordPage(const StoredRecord& record, results::PersonalFields shown);
 // The comparison of machines: each group's headline rating per program,
 // against the baseline group. compared: the records it was made of;
 // complete: false when the selection had more than it takes.

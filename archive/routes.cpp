@@ -59,9 +59,10 @@ long long integerParam(const HttpRequest& req, const char* name, long long fallb
 // The selection of the command line, from a query string: program, sort,
 // reverse, match=FIELD=TEXT (repeatable), and the web form's field and
 // text; limit and offset page through it.
-PageRequest selection(const HttpRequest& req, long long defaultLimit, long long maxLimit,
-                      const std::string& defaultSort) {
+PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
+                      long long defaultLimit, long long maxLimit, const std::string& defaultSort) {
   PageRequest page;
+  page.shown = shown;
   Query& q = page.query;
   std::string program = req.param("program");
   if (!program.empty() && !(q.program = results::programNamed(program)))
@@ -84,6 +85,10 @@ PageRequest selection(const HttpRequest& req, long long defaultLimit, long long 
     results::FieldMatch m;
     std::string error = results::parseMatch(argument, m);
     if (!error.empty()) throw BadRequest{400, error};
+    // A search through an answer the reader may not see would tell it.
+    results::PersonalFields bit = results::personalBit(*m.field);
+    if (bit && !(shown & bit))
+      throw BadRequest{400, std::string(m.field->name) + " is not public on this server"};
     q.matches.push_back(std::move(m));
   };
   std::string encoded;
@@ -115,17 +120,21 @@ std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
 // The records in the schema of `benchresults json`, each with its archive
 // id and upload time in front (the uploader's address is kept but not
 // published).
-Json recordJson(const StoredRecord& row, bool withRaw) {
+Json recordJson(const StoredRecord& row, bool withRaw, results::PersonalFields shown) {
   Json entry = {{"id", row.id}, {"uploaded", row.uploaded}};
   Json fields = results::recordJson(row.record);
-  for (auto& [key, value] : fields.items()) entry[key] = value;
+  for (auto& [key, value] : fields.items()) {
+    const results::DetailField* field = results::detailFieldNamed(key);
+    results::PersonalFields bit = field ? results::personalBit(*field) : 0;
+    if (!bit || (shown & bit)) entry[key] = value;
+  }
   if (withRaw) entry["raw"] = row.raw;
   return entry;
 }
 
-Json recordsJson(const std::vector<StoredRecord>& rows) {
+Json recordsJson(const std::vector<StoredRecord>& rows, results::PersonalFields shown) {
   Json list = Json::array();
-  for (const StoredRecord& row : rows) list.push_back(recordJson(row, false));
+  for (const StoredRecord& row : rows) list.push_back(recordJson(row, false, shown));
   return Json{{"schema", results::kJsonSchema}, {"records", std::move(list)}};
 }
 
@@ -142,6 +151,14 @@ void sendError(HttpResponse& res, int status, const std::string& message, bool a
     res.status = status;
     res.setContent(errorPage(status, message), "text/html; charset=utf-8");
   }
+}
+
+// The record as a reader sees it: the personal answers it may not see
+// blanked in its fields and its text as filed.
+void hideFromReader(StoredRecord& row, results::PersonalFields shown) {
+  if ((shown & results::kAllPersonalFields) == results::kAllPersonalFields) return;
+  row.raw = results::hidePersonalText(row.raw, row.record.program, shown);
+  results::hidePersonal(row.record, shown);
 }
 
 // The routes' shared state: the store and the options.
@@ -167,6 +184,30 @@ class Archive {
     }
   }
 
+  // True when the request carries the server's token.
+  bool hasToken(const HttpRequest& req) const {
+    if (options_.token.empty()) return false;
+    // The scheme's name is matched without regard to case, as HTTP says.
+    std::string header = req.header("Authorization");
+    std::string given =
+        header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0 ? header.substr(7)
+                                                                            : "";
+    return given.size() == options_.token.size() &&
+           CRYPTO_memcmp(given.data(), options_.token.data(), given.size()) == 0;
+  }
+
+  // The personal answers this reader sees: all with the token, else the
+  // ones the operator made public.
+  results::PersonalFields shownTo(const HttpRequest& req) const {
+    return hasToken(req) ? results::kAllPersonalFields : options_.publicFields;
+  }
+
+  std::vector<StoredRecord> visible(std::vector<StoredRecord> rows,
+                                    results::PersonalFields shown) const {
+    for (StoredRecord& row : rows) hideFromReader(row, shown);
+    return rows;
+  }
+
   // A token when one is set; otherwise only uploads from this machine.
   bool mayUpload(const HttpRequest& req, HttpResponse& res) const {
     if (options_.token.empty()) {
@@ -174,14 +215,7 @@ class Archive {
       sendError(res, 403, "this server takes uploads from its own machine only", true);
       return false;
     }
-    // The scheme's name is matched without regard to case, as HTTP says.
-    std::string header = req.header("Authorization");
-    std::string given =
-        header.size() > 7 && strncasecmp(header.c_str(), "Bearer ", 7) == 0 ? header.substr(7)
-                                                                            : "";
-    if (given.size() == options_.token.size() &&
-        CRYPTO_memcmp(given.data(), options_.token.data(), given.size()) == 0)
-      return true;
+    if (hasToken(req)) return true;
     res.setHeader("WWW-Authenticate", "Bearer");
     sendError(res, 401, "uploads need the server's token (Authorization: Bearer TOKEN)", true);
     return false;
@@ -222,14 +256,15 @@ class Archive {
   // Hands each record of the selection, in its order, to add (at most
   // kMaxCompared); returns how many, and whether that was all.
   template <typename F>
-  std::pair<long long, bool> eachSelected(Query q, F&& add) {
+  std::pair<long long, bool> eachSelected(Query q, results::PersonalFields shown, F&& add) {
     q.offset = 0;
     q.limit = 5000;
     long long count = 0;
     for (;; q.offset += q.limit) {
       std::vector<StoredRecord> rows = store_.select(q);
-      for (const StoredRecord& row : rows) {
+      for (StoredRecord& row : rows) {
         if (count == kMaxCompared) return {count, false};
+        hideFromReader(row, shown);
         add(row.record);
         ++count;
       }
@@ -238,18 +273,18 @@ class Archive {
   }
 
   // A page of the selection, and whether more follow.
-  std::vector<StoredRecord> page(Query q, bool& more) {
+  std::vector<StoredRecord> page(Query q, results::PersonalFields shown, bool& more) {
     q.limit += 1;
-    std::vector<StoredRecord> rows = store_.select(q);
+    std::vector<StoredRecord> rows = visible(store_.select(q), shown);
     more = rows.size() > std::size_t(q.limit - 1);
     if (more) rows.pop_back();
     return rows;
   }
 
   void records(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, 100, kMaxPage, "file");
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");
     bool more = false;
-    Json document = recordsJson(page(p.query, more));
+    Json document = recordsJson(page(p.query, p.shown, more), p.shown);
     document["offset"] = p.query.offset;
     document["limit"] = p.query.limit;
     document["next_offset"] = more ? Json(p.query.offset + p.query.limit) : Json(nullptr);
@@ -257,8 +292,8 @@ class Archive {
   }
 
   void recordsCsv(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, kMaxCsvRows, kMaxCsvRows, "file");
-    std::vector<StoredRecord> rows = store_.select(p.query);
+    PageRequest p = selection(req, shownTo(req), kMaxCsvRows, kMaxCsvRows, "file");
+    std::vector<StoredRecord> rows = visible(store_.select(p.query), p.shown);
     res.setContent(results::makeCsvFormatter()->render(recordsOf(rows)),
                    "text/csv; charset=utf-8");
   }
@@ -266,53 +301,58 @@ class Archive {
   void record(const HttpRequest& req, HttpResponse& res) {
     std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
     if (!s) throw BadRequest{404, "no record has that id"};
-    Json document = recordJson(*s, true);
+    results::PersonalFields shown = shownTo(req);
+    hideFromReader(*s, shown);
+    Json document = recordJson(*s, true, shown);
     document["schema"] = results::kJsonSchema;
     sendJson(res, 200, document);
   }
 
   void recordsPage(const HttpRequest& req, HttpResponse& res) {
     // The page shows the fastest first unless asked otherwise.
-    PageRequest p = selection(req, 100, kMaxPage, "rating");
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "rating");
     bool more = false;
-    std::vector<StoredRecord> rows = page(p.query, more);
+    std::vector<StoredRecord> rows = page(p.query, p.shown, more);
     res.setContent(archive::recordsPage(p, rows, more), "text/html; charset=utf-8");
   }
 
   void recordPage(const HttpRequest& req, HttpResponse& res) {
     std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
     if (!s) throw BadRequest{404, "no record has that id"};
-    res.setContent(archive::recordPage(*s), "text/html; charset=utf-8");
+    results::PersonalFields shown = shownTo(req);
+    hideFromReader(*s, shown);
+    res.setContent(archive::recordPage(*s, shown), "text/html; charset=utf-8");
   }
 
   void chart(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, 100, kMaxPage, "rating");
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "rating");
     results::ChartOptions chart;
     // The chart draws the page in the page's order.
     chart.sort = p.query.sort == results::SortKey::Rating ? results::SortKey::Rating
                                                                : results::SortKey::File;
     chart.reverse = p.query.sort == results::SortKey::Rating && p.query.reverse;
     res.setContent(
-        results::makeChartFormatter(chart)->render(recordsOf(store_.select(p.query))),
+        results::makeChartFormatter(chart)->render(
+            recordsOf(visible(store_.select(p.query), p.shown))),
         "image/svg+xml");
   }
 
   void compareJson(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");  // all of it
     auto compare = results::makeCompareFormatter(
         {results::CompareFormat::Json, req.param("baseline"), {}});
     std::string out;
     compare->begin(out);
-    auto [count, complete] = eachSelected(p.query, [&](const Record& r) { compare->add(r, out); });
+    auto [count, complete] = eachSelected(p.query, p.shown, [&](const Record& r) { compare->add(r, out); });
     compare->finish(out);
     if (!complete) res.setHeader("X-Records-Compared", std::to_string(count));
     res.setContent(out, "application/json");
   }
 
   void comparePage(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, 100, kMaxPage, "file");  // all of it, not a page
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");  // all of it
     results::Comparison comparison;
-    auto [count, complete] = eachSelected(p.query, [&](const Record& r) { comparison.add(r); });
+    auto [count, complete] = eachSelected(p.query, p.shown, [&](const Record& r) { comparison.add(r); });
     std::string baselineText = req.param("baseline");
     std::size_t baseline = results::findBaseline(comparison.groups(), baselineText);
     comparison.setBaseline(baseline);

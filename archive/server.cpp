@@ -20,7 +20,7 @@ struct Server::Impl {
 
   Impl(Store& store, ServerOptions o)
       : options(std::move(o)),
-        routes(archiveRoutes(store, {options.token, options.maxUpload, options.logRequests})) {
+        routes(archiveRoutes(store, {options.token, options.maxUpload, options.logRequests, options.publicFields})) {
     configure();
   }
 

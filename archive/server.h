@@ -22,6 +22,8 @@ struct ServerOptions {
   int idleSeconds = 5;
   int bodySeconds = 60;
   bool logRequests = false;  // one line per request on stderr
+  // The personal answers shown without the token (see RouteOptions).
+  results::PersonalFields publicFields = results::kNoPersonalFields;
 };
 
 class Server {

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "results/privacy.h"
+
 namespace benchresults {
 
 ArchiveCommands::ArchiveCommands(CLI::App& app) {
@@ -23,6 +25,16 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
   serve_->add_option("--threads", serveSettings_.threads, "requests served at once")
       ->capture_default_str()
       ->check(CLI::Range(1, 256));
+  serve_
+      ->add_option("--public-fields", serveSettings_.publicFields,
+                   "personal answers shown to readers without the token: run_by,from,email or "
+                   "a part of it (default: none)")
+      ->type_name("LIST")
+      ->check([](const std::string& list) {
+        results::PersonalFields fields;
+        std::string error;
+        return results::parsePersonalFields(list, fields, error) ? std::string() : error;
+      });
   serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
 
   upload_ = app.add_subcommand("upload", "send results files to an archive server");

@@ -63,6 +63,10 @@ const Layout* titleLayout(std::string_view line) {
   return nullptr;
 }
 
+const Layout& layoutOf(Program program) {
+  return program == Program::Whetcal ? kWhetcal : program == Program::Whetform ? kWhetform : kDhry;
+}
+
 bool isRuler(std::string_view line) {
   if (line.size() < kDhryRuler.size() || line[0] != '-') return false;
   std::string_view ruler = trimRight(line);

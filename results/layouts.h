@@ -31,6 +31,9 @@ struct Layout {
 // The layout whose title the line is, or null.
 const Layout* titleLayout(std::string_view line);
 
+// The layout a program files.
+const Layout& layoutOf(Program program);
+
 // True for the ruler line that starts a record.
 bool isRuler(std::string_view line);
 

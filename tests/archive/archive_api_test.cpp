@@ -44,6 +44,13 @@ class ArchiveServer : public ArchiveTest {};
 
 class ArchiveApi : public ArchiveTest {
  protected:
+  // These tests hold the answers against the command line's outputs,
+  // which show every answer; what a reader sees of the personal answers
+  // is ArchivePrivacy's.
+  RunningServer& serve(archive::ServerOptions options = {}) {
+    options.publicFields = results::kAllPersonalFields;
+    return ArchiveTest::serve(options);
+  }
   void uploadBoth() {
     ASSERT_EQ(upload(crlf(kWhets)).first, 200);
     ASSERT_EQ(upload(crlf(kDhry), "Dhry.txt").first, 200);
