@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "archive/pages.h"
 #include "archive/server.h"
 #include "archive/store.h"
+#include "platform/serving.h"
 #include "results/text.h"
 
 namespace archive {
@@ -84,6 +86,10 @@ int copyArchive(const CopySettings& s) {
   }
 }
 
+int ServeSettings::defaultThreads() {
+  return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
 int serve(const ServeSettings& s) {
   ServerOptions options;
   std::size_t colon = s.listen.rfind(':');
@@ -100,6 +106,19 @@ int serve(const ServeSettings& s) {
     complain("--listen wants HOST:PORT, e.g. 127.0.0.1:8080, not " + s.listen);
     return 1;
   }
+  // N/min, or 0 for no limit.
+  std::size_t used = 0;
+  int rate = -1;
+  try {
+    rate = std::stoi(s.uploadRate, &used);
+  } catch (const std::exception&) {
+  }
+  std::string unit = s.uploadRate.substr(used);
+  if (rate < 0 || s.uploadRate[0] == '-' || s.uploadRate[0] == '+' || s.uploadRate[0] == ' ' ||
+      !(unit == "/min" || (unit.empty() && rate == 0))) {
+    complain("--upload-rate wants N/min (0 for no limit), not " + s.uploadRate);
+    return 1;
+  }
   if (!s.tokenFile.empty() && !readToken(s.tokenFile, options.token)) return 1;
   std::string error;
   if (!results::parsePersonalFields(s.publicFields, options.publicFields, error)) {
@@ -108,16 +127,14 @@ int serve(const ServeSettings& s) {
   }
   options.maxUpload = s.maxUpload;
   options.threads = s.threads;
+  options.headerSeconds = s.headerTimeout;
+  options.bodySeconds = s.bodyTimeout;
+  options.idleSeconds = s.idleTimeout;
+  options.maxConnections = s.maxConnections;
+  options.maxPerAddress = s.maxPerAddress;
+  options.uploadsPerMinute = rate;
+  options.trustedProxy = s.trustProxy;
   options.logRequests = !s.quiet;
-
-  // The signals that stop the server are taken by one thread of their own,
-  // so that no request is cut off half-way by a handler.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
 
   std::unique_ptr<Store> store;
   try {
@@ -127,6 +144,9 @@ int serve(const ServeSettings& s) {
     return 1;
   }
   Server server(*store, options);
+  // Before the server's threads start, so that they leave the signals to
+  // this one.
+  platform::StopSignals stopSignals([&] { server.stop(); });
   try {
     server.bind();
   } catch (const std::exception& e) {
@@ -138,18 +158,10 @@ int serve(const ServeSettings& s) {
       "archiving into " + (postgres ? std::string("PostgreSQL") : s.db) + " (schema version " +
       std::to_string(store->schemaVersion()) + "), listening on http://" +
       (options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host) +
-      ":" + std::to_string(server.port()) +
+      ":" + std::to_string(server.port()) + "; up to " + std::to_string(server.capacity()) +
+      " connections on " + std::to_string(options.threads) + " threads" +
       (options.token.empty() ? "; uploads from this machine only" : "; uploads need the token"));
-  std::thread stopper([&] {
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server.stop();
-  });
   server.run();
-  // run() also ends when stop() came first; wake the waiting thread if it
-  // is still waiting.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
   complain("stopped");
   return 0;
 }

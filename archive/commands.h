@@ -13,11 +13,19 @@ struct ServeSettings {
   std::string listen = "127.0.0.1:8080";
   std::string tokenFile;
   std::size_t maxUpload = 4 << 20;
-  int threads = 8;
+  int threads = defaultThreads();  // event threads
+  int headerTimeout = 10, bodyTimeout = 60, idleTimeout = 5;  // seconds
+  int maxConnections = 4096;
+  int maxPerAddress = 64;
+  std::string uploadRate = "60/min";  // per client address; "0": no limit
+  std::string trustProxy;             // the proxy whose X-Forwarded-For counts
   bool quiet = false;
   // "run_by,from,email" or a part of it: the personal answers shown to
   // readers without the token.
   std::string publicFields;
+
+  // The number of cores, at most 8.
+  static int defaultThreads();
 };
 
 struct UploadSettings {

@@ -10,6 +10,7 @@
 
 #include "archive/ingest.h"
 #include "archive/pages.h"
+#include "archive/rate_limit.h"
 #include "results/formatter.h"
 #include "results/text.h"
 
@@ -164,7 +165,8 @@ void hideFromReader(StoredRecord& row, results::PersonalFields shown) {
 // The routes' shared state: the store and the options.
 class Archive {
  public:
-  Archive(Store& store, const RouteOptions& options) : store_(store), options_(options) {}
+  Archive(Store& store, const RouteOptions& options)
+      : store_(store), options_(options), uploadRate_(options.uploadsPerMinute) {}
 
   // Runs a handler; what it throws becomes an answer, never a crash.
   template <typename F>
@@ -218,6 +220,20 @@ class Archive {
     if (hasToken(req)) return true;
     res.setHeader("WWW-Authenticate", "Bearer");
     sendError(res, 401, "uploads need the server's token (Authorization: Bearer TOKEN)", true);
+    return false;
+  }
+
+  // Whether an upload is taken at all, before its body is read: the
+  // token, then the client's share of uploads.
+  bool admitUpload(const HttpRequest& req, HttpResponse& res) {
+    if (!mayUpload(req, res)) return false;
+    int wait = uploadRate_.take(req.client, RateLimit::Clock::now());
+    if (wait == 0) return true;
+    res.setHeader("Retry-After", std::to_string(wait));
+    sendError(res, 429,
+              "this address has sent " + std::to_string(options_.uploadsPerMinute) +
+                  " uploads in the last minute; try again in " + std::to_string(wait) + " s",
+              true);
     return false;
   }
 
@@ -364,6 +380,7 @@ class Archive {
  private:
   Store& store_;
   RouteOptions options_;
+  RateLimit uploadRate_;
 };
 
 }  // namespace
@@ -386,7 +403,7 @@ RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
   };
   api("POST", "/api/records", &Archive::upload).admit = [archive](const HttpRequest& req,
                                                                    HttpResponse& res) {
-    return archive->mayUpload(req, res);
+    return archive->admitUpload(req, res);
   };
   api("GET", "/api/records", &Archive::records);
   api("GET", "/api/records.csv", &Archive::recordsCsv);
@@ -418,6 +435,7 @@ RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
                                ? "the upload is larger than " + std::to_string(maxUpload) + " bytes"
                                : "the request is too large")
         : status == 429 ? "too many requests; try again later"
+        : status == 431 ? "the request's head is too large"
                         : "the request cannot be answered";
     sendError(res, status, message, api);
   };

@@ -17,6 +17,7 @@ namespace archive {
 struct RouteOptions {
   std::string token;  // empty: uploads from loopback only
   std::size_t maxUpload = 4 << 20;
+  int uploadsPerMinute = 0;  // per client address; 0: no limit
   bool logRequests = false;  // the upload's outcome on stderr
   // The personal answers a reader without the token sees; a reader with
   // it sees them all.

@@ -1,129 +1,424 @@
+// SPDX-License-Identifier: MIT
 #include "archive/server.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
+#include <strings.h>
 
-#include <sys/socket.h>
-
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "archive/routes.h"
+#include "platform/serving.h"
+#include "results/text.h"
 
 namespace archive {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Request heads beyond this are refused (431), whatever the library would
+// take.
+constexpr std::size_t kMaxHead = 8192;
+// The library's memory per connection: the head and a window of the body.
+constexpr std::size_t kConnectionMemory = 64 * 1024;
+// Descriptors kept free for what is not a connection: the standard three,
+// the listening socket, each event thread's own, the database's.
+constexpr long kReservedFiles = 64;
+constexpr unsigned kListenBacklog = 4096;
+// How often the deadlines are checked; a deadline can pass by this much.
+constexpr auto kWatchInterval = std::chrono::milliseconds(200);
+// Refused connections are counted in one log line at most this often.
+constexpr auto kRefusalLogInterval = std::chrono::seconds(10);
+
+const std::string kTimedOut =
+    "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+    "Content-Length: 26\r\n\r\nthe request took too long\n";
+
+// What a connection waits for. The deadline holds in the first three; a
+// connection that misses it is cut.
+enum class Phase { Waiting, Head, Body, Answering, Cut };
+
+struct Request;
+
+struct Connection {
+  int socket = -1;
+  std::string peer;
+  std::mutex mutex;  // guards what follows
+  Phase phase = Phase::Waiting;
+  Clock::time_point deadline;
+  Request* request = nullptr;  // the one being received or answered
+};
+
+struct Request {
+  explicit Request(Connection* c) : connection(c) {}
+  Connection* connection;
+  HttpRequest http;
+  const Route* route = nullptr;
+  bool started = false;  // the head is in and the route found
+  bool answered = false;
+  int status = 0;
+  std::optional<HttpResponse> early;  // made from the head, sent once it is read
+};
+
+// An IPv4 client of a dual-stack socket as its plain IPv4 address.
+std::string plainAddress(std::string address) {
+  if (address.compare(0, 7, "::ffff:") == 0 && address.find('.') != std::string::npos)
+    address.erase(0, 7);
+  return address;
+}
+
+MHD_Result collect(void* fields, MHD_ValueKind, const char* key, std::size_t keySize,
+                   const char* value, std::size_t valueSize) {
+  static_cast<HttpFields*>(fields)->emplace_back(std::string(key, keySize),
+                                                 value ? std::string(value, valueSize) : "");
+  return MHD_YES;
+}
+
+}  // namespace
+
+std::string clientAddress(const std::string& peer, const std::string& forwardedFor,
+                          const std::string& trustedProxy) {
+  if (trustedProxy.empty() || plainAddress(peer) != plainAddress(trustedProxy)) return peer;
+  // The proxy appends the address it took the request from: the last one
+  // is the only one it vouches for.
+  std::size_t comma = forwardedFor.rfind(',');
+  std::string last = comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1);
+  last.erase(0, last.find_first_not_of(" \t"));
+  last.erase(last.find_last_not_of(" \t") + 1);
+  bool address = !last.empty() && last.size() <= 45 &&
+                 last.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+  return address ? plainAddress(last) : peer;
+}
+
+RouteOptions routeOptions(const ServerOptions& o) {
+  RouteOptions r;
+  r.token = o.token;
+  r.maxUpload = o.maxUpload;
+  r.uploadsPerMinute = o.uploadsPerMinute;
+  r.logRequests = o.logRequests;
+  r.publicFields = o.publicFields;
+  return r;
+}
 
 struct Server::Impl {
   ServerOptions options;
   RouteTable routes;
-  httplib::Server http;
-  int listener = -1;
+  MHD_Daemon* daemon = nullptr;
+  int port = 0;
+  int capacity = 0;
+
+  // Every open connection, and how many each address holds.
+  std::mutex connectionsMutex;
+  std::unordered_set<Connection*> connections;
+  std::unordered_map<std::string, int> perAddress;
+  int total = 0;
+  long refusedPerAddress = 0, refusedInAll = 0;
+
+  std::mutex stateMutex;
+  std::condition_variable stateChanged;
+  bool stopping = false;
+  bool finished = false;
+  int underWay = 0;  // requests whose head is in and that are not yet answered
+  std::thread watchdog;
 
   Impl(Store& store, ServerOptions o)
       : options(std::move(o)),
-        routes(archiveRoutes(store, {options.token, options.maxUpload, options.logRequests, options.publicFields})) {
-    configure();
+        routes(archiveRoutes(store, routeOptions(options))) {}
+
+  ~Impl() { shutDown(); }
+
+  void shutDown() {
+    if (daemon) MHD_stop_daemon(daemon);
+    daemon = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      finished = true;
+    }
+    stateChanged.notify_all();
+    if (watchdog.joinable()) watchdog.join();
   }
 
-  static HttpRequest requestOf(const httplib::Request& req) {
-    HttpRequest r;
-    r.method = req.method;
-    r.path = req.path;
-    for (const auto& [key, value] : req.params) r.query.emplace_back(key, value);
-    for (const auto& [key, value] : req.headers) r.headers.emplace_back(key, value);
-    r.peer = r.client = req.remote_addr;
+  // --- connections: counted per address, refused over the limits ---
+
+  static MHD_Result admit(void* cls, const sockaddr* address, socklen_t) {
+    Impl& s = *static_cast<Impl*>(cls);
+    std::string peer = plainAddress(platform::addressText(address));
+    std::lock_guard<std::mutex> lock(s.connectionsMutex);
+    if (s.total >= s.capacity) {
+      ++s.refusedInAll;
+      return MHD_NO;
+    }
+    auto [held, added] = s.perAddress.try_emplace(peer, 0);
+    if (held->second >= s.options.maxPerAddress) {
+      ++s.refusedPerAddress;
+      return MHD_NO;
+    }
+    ++held->second;
+    ++s.total;
+    return MHD_YES;
+  }
+
+  static void notify(void* cls, MHD_Connection* connection, void** context,
+                     MHD_ConnectionNotificationCode code) {
+    Impl& s = *static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* c = new Connection;
+      c->socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
+      c->peer = plainAddress(platform::addressText(
+          MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS)->client_addr));
+      c->deadline = Clock::now() + std::chrono::seconds(s.options.headerSeconds);
+      *context = c;
+      std::lock_guard<std::mutex> lock(s.connectionsMutex);
+      s.connections.insert(c);
+      return;
+    }
+    auto* c = static_cast<Connection*>(*context);
+    if (!c) return;
+    {
+      // The library closes the socket only after this: the watchdog, which
+      // cuts under the same lock, never touches a descriptor reused since.
+      std::lock_guard<std::mutex> lock(s.connectionsMutex);
+      s.connections.erase(c);
+      auto held = s.perAddress.find(c->peer);
+      if (held != s.perAddress.end() && --held->second <= 0) s.perAddress.erase(held);
+      --s.total;
+    }
+    if (c->request) s.finish(c->request);
+    delete c;
+    *context = nullptr;
+  }
+
+  // --- requests ---
+
+  // The request line is in: the head's deadline starts (on a new
+  // connection it started when the connection opened).
+  static void* requestLine(void* cls, const char*, MHD_Connection* connection) {
+    Impl& s = *static_cast<Impl*>(cls);
+    auto* c = static_cast<Connection*>(
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+    auto* r = new Request(c);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->request) s.finish(c->request);  // one the library gave up on
+    c->request = r;
+    if (c->phase == Phase::Waiting) {
+      c->phase = Phase::Head;
+      c->deadline = std::min(c->deadline, Clock::now() + std::chrono::seconds(s.options.headerSeconds));
+    }
     return r;
   }
 
-  static void send(const HttpResponse& answer, httplib::Response& res) {
-    res.status = answer.status;
-    for (const auto& [key, value] : answer.headers) res.set_header(key, value);
-    res.set_content(answer.body, answer.contentType.empty() ? "text/plain" : answer.contentType);
-  }
-
-  // Finds the route and runs it; a route that takes a body gets it read
-  // here, within the size limit and the body's deadline.
-  void dispatch(const httplib::Request& req, httplib::Response& res,
-                const httplib::ContentReader* reader) {
-    HttpRequest request = requestOf(req);
-    HttpResponse answer;
-    std::string allowed;
-    const Route* route = routes.find(request.method, request.path, request.captures, allowed);
-    if (!route) {
-      if (!allowed.empty()) answer.setHeader("Allow", allowed);
-      routes.refuse(request, answer, allowed.empty() ? 404 : 405);
-      return send(answer, res);
-    }
-    if (route->takesBody && reader) {
-      if (route->admit && !route->admit(request, answer)) return send(answer, res);
-      bool tooLarge = req.get_header_value<uint64_t>("Content-Length") > options.maxUpload;
-      bool tooSlow = false;
-      auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::seconds(options.bodySeconds);
-      bool read = !tooLarge && (*reader)([&](const char* data, std::size_t size) {
-        if (request.body.size() + size > options.maxUpload) return !(tooLarge = true);
-        if (std::chrono::steady_clock::now() > deadline) return !(tooSlow = true);
-        request.body.append(data, size);
-        return true;
-      });
-      if (tooLarge || tooSlow || !read) {
-        routes.refuse(request, answer, tooLarge ? 413 : tooSlow ? 408 : 400);
-        return send(answer, res);
+  static void completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    Impl& s = *static_cast<Impl*>(cls);
+    auto* r = static_cast<Request*>(*context);
+    if (!r) return;
+    *context = nullptr;
+    Connection* c = r->connection;
+    {
+      std::lock_guard<std::mutex> lock(c->mutex);
+      if (c->request == r) c->request = nullptr;
+      // The next request's head may start after an idle time, and must
+      // then be in within the head's deadline of its request line.
+      if (c->phase != Phase::Cut) {
+        c->phase = Phase::Waiting;
+        c->deadline = Clock::now() + std::chrono::seconds(s.options.idleSeconds) +
+                      std::chrono::seconds(s.options.headerSeconds);
       }
     }
-    route->handle(request, answer);
-    send(answer, res);
+    s.finish(r);
   }
 
-  void configure() {
-    http.set_default_headers(httplib::Headers(routes.commonHeaders.begin(),
-                                              routes.commonHeaders.end()));
-    auto plain = [this](const httplib::Request& req, httplib::Response& res) {
-      dispatch(req, res, nullptr);
-    };
-    auto withBody = [this](const httplib::Request& req, httplib::Response& res,
-                           const httplib::ContentReader& reader) { dispatch(req, res, &reader); };
-    http.Get(".*", plain);
-    http.Delete(".*", plain);
-    http.Options(".*", plain);
-    http.Post(".*", withBody);
-    http.Put(".*", withBody);
-    http.Patch(".*", withBody);
-    http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-      // Only statuses that no handler answered reach here (413, 400, ...).
-      if (!res.body.empty()) return;
-      HttpResponse answer;
-      routes.refuse(requestOf(req), answer, res.status);
-      send(answer, res);
-    });
-    http.set_exception_handler(
-        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
-          HttpResponse answer;
-          routes.refuse(requestOf(req), answer, 500);
-          send(answer, res);
-        });
-    if (options.logRequests)
-      http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        std::fprintf(stderr, "benchresults: %s %s %d %s\n", req.method.c_str(), req.path.c_str(),
-                     res.status, req.remote_addr.c_str());
-      });
-    // Answers are written in several pieces: without this, each waits for
-    // the client's delayed acknowledgement (40 ms on Linux).
-    http.set_tcp_nodelay(true);
-    http.set_payload_max_length(options.maxUpload);
-    http.set_read_timeout(options.idleSeconds, 0);
-    http.set_write_timeout(options.idleSeconds * 2, 0);
-    http.set_keep_alive_timeout(options.idleSeconds);
-    http.set_keep_alive_max_count(100);
-    // The library listens with a backlog of 5, too few for a burst of
-    // uploads: the listening socket is noted here and its backlog raised
-    // once it listens (listen() again only changes the backlog).
-    http.set_socket_options([this](int fd) {
-      int yes = 1;
-      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      listener = fd;
-    });
-    int threads = options.threads;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+  void finish(Request* r) {
+    if (options.logRequests && r->answered)
+      std::fprintf(stderr, "benchresults: %s %s %d %s\n", r->http.method.c_str(),
+                   results::displayText(r->http.path, "?").c_str(), r->status,
+                   r->http.client.c_str());
+    if (r->started) {
+      {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        --underWay;
+      }
+      stateChanged.notify_all();
+    }
+    delete r;
+  }
+
+  // Leaves the phases with deadlines: false when the watchdog cut the
+  // connection first.
+  static bool answering(Connection* c) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->phase == Phase::Cut) return false;
+    c->phase = Phase::Answering;
+    return true;
+  }
+
+  MHD_Result send(MHD_Connection* connection, Request& r, HttpResponse& answer) {
+    if (!answering(r.connection)) return MHD_NO;
+    auto* body = new std::string(std::move(answer.body));
+    MHD_Response* response = MHD_create_response_from_buffer_with_free_callback_cls(
+        body->size(), body->data(), [](void* text) { delete static_cast<std::string*>(text); },
+        body);
+    if (!response) {
+      delete body;
+      return MHD_NO;
+    }
+    for (const auto& [name, value] : routes.commonHeaders)
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    for (const auto& [name, value] : answer.headers)
+      MHD_add_response_header(response, name.c_str(), value.c_str());
+    if (!answer.contentType.empty())
+      MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+    MHD_Result queued = MHD_queue_response(connection, unsigned(answer.status), response);
+    MHD_destroy_response(response);
+    r.answered = true;
+    r.status = answer.status;
+    return queued;
+  }
+
+  MHD_Result refuse(MHD_Connection* connection, Request& r, int status) {
+    HttpResponse answer;
+    routes.refuse(r.http, answer, status);
+    return send(connection, r, answer);
+  }
+
+  // The head is in: the request as the routes see it, and its route. The
+  // library keeps a connection open only when the answer comes after the
+  // request was read whole, so an answer is given here (before the body)
+  // only to refuse a body, and the connection then closes.
+  MHD_Result begin(MHD_Connection* connection, Request& r, const char* url, const char* method) {
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      ++underWay;
+    }
+    r.started = true;
+    HttpRequest& h = r.http;
+    h.method = method;
+    h.path = url;
+    MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, collect, &h.query);
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, collect, &h.headers);
+    h.peer = r.connection->peer;
+    h.client = clientAddress(h.peer, h.header("X-Forwarded-For"), options.trustedProxy);
+
+    const MHD_ConnectionInfo* head =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (head && head->header_size > kMaxHead) return refuse(connection, r, 431);
+    // Two lengths that differ leave the body's end in doubt: refused
+    // rather than guessed (a proxy in front might guess otherwise).
+    std::string length;
+    for (const auto& [name, value] : h.headers)
+      if (strcasecmp(name.c_str(), "Content-Length") == 0) {
+        if (!length.empty() && value != length) return refuse(connection, r, 400);
+        length = value;
+      }
+    bool body = std::strtoull(length.c_str(), nullptr, 10) > 0 ||
+                !h.header("Transfer-Encoding").empty();
+
+    std::string allowed;
+    r.route = routes.find(h.method, h.path, h.captures, allowed);
+    if (!r.route || !r.route->takesBody) {
+      if (!r.route) {
+        r.early.emplace();
+        if (!allowed.empty()) r.early->setHeader("Allow", allowed);
+        routes.refuse(h, *r.early, allowed.empty() ? 404 : 405);
+      }
+      // A body that no route reads is not waited for.
+      if (body) return r.early ? send(connection, r, *r.early) : refuse(connection, r, 400);
+      return headIn(r.connection, Phase::Answering) ? MHD_YES : MHD_NO;
+    }
+    HttpResponse answer;
+    if (r.route->admit && !r.route->admit(h, answer)) return send(connection, r, answer);
+    if (std::strtoull(length.c_str(), nullptr, 10) > options.maxUpload)
+      return refuse(connection, r, 413);
+    return headIn(r.connection, Phase::Body) ? MHD_YES : MHD_NO;
+  }
+
+  // The head is in: the body's deadline starts, or none holds while the
+  // answer is made. False when the watchdog cut the connection first.
+  bool headIn(Connection* c, Phase next) {
+    std::lock_guard<std::mutex> lock(c->mutex);
+    if (c->phase == Phase::Cut) return false;
+    c->phase = next;
+    c->deadline = Clock::now() + std::chrono::seconds(options.bodySeconds);
+    return true;
+  }
+
+  MHD_Result run(MHD_Connection* connection, Request& r) {
+    if (r.early) return send(connection, r, *r.early);
+    HttpResponse answer;
+    try {
+      r.route->handle(r.http, answer);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "benchresults: %s\n", e.what());
+      answer = HttpResponse();
+      routes.refuse(r.http, answer, 500);
+    }
+    return send(connection, r, answer);
+  }
+
+  static MHD_Result access(void* cls, MHD_Connection* connection, const char* url,
+                           const char* method, const char*, const char* data, std::size_t* size,
+                           void** context) {
+    Impl& s = *static_cast<Impl*>(cls);
+    auto* r = static_cast<Request*>(*context);
+    if (!r) return MHD_NO;
+    if (!r->started) return s.begin(connection, *r, url, method);
+    if (r->answered) {  // a refused body is not read
+      *size = 0;
+      return MHD_YES;
+    }
+    if (*size > 0) {
+      std::size_t piece = *size;
+      *size = 0;
+      if (r->http.body.size() + piece > s.options.maxUpload) return s.refuse(connection, *r, 413);
+      r->http.body.append(data, piece);
+      return MHD_YES;
+    }
+    return s.run(connection, *r);
+  }
+
+  // --- deadlines and the log of refusals ---
+
+  void watch() {
+    Clock::time_point lastRefusalLog = Clock::now() - kRefusalLogInterval;
+    std::unique_lock<std::mutex> state(stateMutex);
+    while (!stateChanged.wait_for(state, kWatchInterval, [&] { return finished; })) {
+      state.unlock();
+      Clock::time_point now = Clock::now();
+      long perAddressRefused = 0, inAllRefused = 0;
+      {
+        std::lock_guard<std::mutex> lock(connectionsMutex);
+        for (Connection* c : connections) {
+          std::lock_guard<std::mutex> one(c->mutex);
+          bool timed = c->phase == Phase::Waiting || c->phase == Phase::Head ||
+                       c->phase == Phase::Body;
+          if (timed && now >= c->deadline) {
+            c->phase = Phase::Cut;
+            platform::cutConnection(c->socket, kTimedOut);
+          }
+        }
+        if (now - lastRefusalLog >= kRefusalLogInterval) {
+          std::swap(perAddressRefused, refusedPerAddress);
+          std::swap(inAllRefused, refusedInAll);
+        }
+      }
+      if (perAddressRefused + inAllRefused > 0) {
+        lastRefusalLog = now;
+        std::fprintf(stderr,
+                     "benchresults: refused %ld connections over %d from one address and %ld "
+                     "over %d in all\n",
+                     perAddressRefused, options.maxPerAddress, inAllRefused, capacity);
+      }
+      state.lock();
+    }
   }
 };
 
@@ -132,18 +427,63 @@ Server::Server(Store& store, ServerOptions options)
 Server::~Server() = default;
 
 void Server::bind() {
-  ServerOptions& o = impl_->options;
-  if (o.port == 0) {
-    o.port = impl_->http.bind_to_any_port(o.host);
-    if (o.port < 0) throw std::runtime_error("cannot listen on " + o.host);
-  } else if (!impl_->http.bind_to_port(o.host, o.port)) {
+  Impl& s = *impl_;
+  const ServerOptions& o = s.options;
+  platform::ListenAddress address;
+  std::string reason;
+  if (!platform::listenAddress(o.host, o.port, address, reason))
+    throw std::runtime_error("cannot listen on " + o.host + " (" + reason + ")");
+  long files = platform::raiseOpenFileLimit();
+  s.capacity = files < 0 ? o.maxConnections
+                         : int(std::max(1L, std::min<long>(o.maxConnections, files - kReservedFiles)));
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
+  if (address.ipv6) flags |= address.anyAddress ? MHD_USE_DUAL_STACK : MHD_USE_IPv6;
+  // The library's own limit only backs ours up (it splits it among the
+  // threads, where ours is for the server as a whole).
+  unsigned backstop = unsigned(files < 0 ? o.maxConnections : std::max(1L, files - kReservedFiles));
+  MHD_OptionItem settings[] = {
+      {MHD_OPTION_SOCK_ADDR, 0, address.bytes.data()},
+      {MHD_OPTION_CONNECTION_TIMEOUT, o.idleSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, backstop, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(kConnectionMemory), nullptr},
+      {MHD_OPTION_LISTEN_BACKLOG_SIZE, kListenBacklog, nullptr},
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Impl::notify), &s},
+      {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Impl::completed), &s},
+      {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&Impl::requestLine), &s},
+      {o.threads > 1 ? MHD_OPTION_THREAD_POOL_SIZE : MHD_OPTION_END, o.threads, nullptr},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  s.daemon = MHD_start_daemon(flags, std::uint16_t(o.port), &Impl::admit, &s, &Impl::access, &s,
+                              MHD_OPTION_ARRAY, settings, MHD_OPTION_END);
+  if (!s.daemon)
     throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port));
-  }
-  if (impl_->listener >= 0) ::listen(impl_->listener, SOMAXCONN);
+  s.port = MHD_get_daemon_info(s.daemon, MHD_DAEMON_INFO_BIND_PORT)->port;
+  s.watchdog = std::thread([&s] { s.watch(); });
 }
 
-int Server::port() const { return impl_->options.port; }
-void Server::run() { impl_->http.listen_after_bind(); }
-void Server::stop() { impl_->http.stop(); }
+int Server::port() const { return impl_->port; }
+int Server::capacity() const { return impl_->capacity; }
+
+void Server::run() {
+  Impl& s = *impl_;
+  std::unique_lock<std::mutex> lock(s.stateMutex);
+  s.stateChanged.wait(lock, [&] { return s.stopping; });
+  // No new connections; what is under way is answered (the deadlines
+  // still hold, so this ends), then every connection is closed.
+  platform::closeSocket(MHD_quiesce_daemon(s.daemon));
+  s.stateChanged.wait_for(lock, std::chrono::seconds(s.options.headerSeconds + s.options.bodySeconds),
+                          [&] { return s.underWay == 0; });
+  lock.unlock();
+  s.shutDown();
+}
+
+void Server::stop() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->stateMutex);
+    impl_->stopping = true;
+  }
+  impl_->stateChanged.notify_all();
+}
 
 }  // namespace archive

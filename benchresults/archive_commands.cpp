@@ -22,8 +22,9 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
   serve_->add_option("--max-upload", serveSettings_.maxUpload, "largest upload in bytes")
       ->capture_default_str()
       ->check(CLI::Range(std::size_t(1024), std::size_t(1) << 30));
-  serve_->add_option("--threads", serveSettings_.threads, "requests served at once")
-      ->capture_default_str()
+  serve_
+      ->add_option("--threads", serveSettings_.threads,
+                   "event threads, each serving many connections (default: the cores, at most 8)")
       ->check(CLI::Range(1, 256));
   serve_
       ->add_option("--public-fields", serveSettings_.publicFields,
@@ -35,6 +36,39 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
         std::string error;
         return results::parsePersonalFields(list, fields, error) ? std::string() : error;
       });
+  serve_
+      ->add_option("--header-timeout", serveSettings_.headerTimeout,
+                   "seconds from a connection's start to its request's whole head (else 408)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
+  serve_
+      ->add_option("--body-timeout", serveSettings_.bodyTimeout,
+                   "seconds from a request's head to the end of its body (else 408)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
+  serve_
+      ->add_option("--idle-timeout", serveSettings_.idleTimeout,
+                   "seconds a connection may send nothing before it is closed")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
+  serve_
+      ->add_option("--max-connections", serveSettings_.maxConnections,
+                   "connections held at once; more are refused")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1 << 20));
+  serve_
+      ->add_option("--max-connections-per-address", serveSettings_.maxPerAddress,
+                   "connections held at once from one client address; more are refused")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1 << 20));
+  serve_
+      ->add_option("--upload-rate", serveSettings_.uploadRate,
+                   "uploads a minute from one client address (N/min; 0: no limit); more get 429")
+      ->capture_default_str();
+  serve_
+      ->add_option("--trust-proxy", serveSettings_.trustProxy,
+                   "believe X-Forwarded-For from this address only (a reverse proxy)")
+      ->type_name("ADDRESS");
   serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
 
   upload_ = app.add_subcommand("upload", "send results files to an archive server");

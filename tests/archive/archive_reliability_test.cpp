@@ -177,7 +177,7 @@ class ServerProcess {
       close(pipeEnds[0]);
       close(pipeEnds[1]);
       execl(BENCHRESULTS_PATH, "benchresults", "serve", "--db", db.c_str(), "--listen",
-            "127.0.0.1:0", "--quiet", static_cast<char*>(nullptr));
+            "127.0.0.1:0", "--quiet", "--upload-rate", "0", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeEnds[1]);
