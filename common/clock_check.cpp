@@ -10,17 +10,33 @@ bool clockStalled(double clockSeconds, double processorSeconds, double allowance
   return clockSeconds >= 0.0 && processorSeconds > clockSeconds + allowance;
 }
 
-bool calibrationRunStalled(double timeUsed, double n1Seconds, double processorSeconds) {
-  return clockStalled(timeUsed + 9.0 * n1Seconds, processorSeconds, kHundredthsClockAllowance);
+ClockFault calibrationStepFault(double clockSeconds, double processorSeconds, double target,
+                                double allowance) {
+  if (clockSeconds > target || processorSeconds <= target + allowance) return ClockFault::kNone;
+  return clockSeconds < 0.0 ? ClockFault::kGoesBack : ClockFault::kStands;
 }
 
-void reportStalledClock() {
-  platform::errorWrite("The clock does not advance: the run was ended early with ratings of 0\n");
+ClockFault calibrationRunFault(double timeUsed, double n1Seconds, double processorSeconds) {
+  const double clockSeconds = timeUsed + 9.0 * n1Seconds;
+  if (clockStalled(clockSeconds, processorSeconds, kHundredthsClockAllowance))
+    return ClockFault::kStands;
+  return calibrationStepFault(clockSeconds, processorSeconds, kWhetstoneCalibrationTarget,
+                              kHundredthsClockAllowance);
 }
 
 void TimedWork::begin() {
   suspensionsBefore_ = platform::suspensionCount();
-  platform::watchUtcOffset();
+  stoppedForClock_ = false;
+  platform::watchReadings();
+}
+
+void TimedWork::stopForClock(ClockFault fault) {
+  if (fault == ClockFault::kNone) return;
+  stoppedForClock_ = true;
+  platform::errorWrite(fault == ClockFault::kGoesBack
+                           ? "The clock runs backwards: the run was ended early with ratings of 0\n"
+                           : "The clock does not advance: the run was ended early with ratings of "
+                             "0\n");
 }
 
 void TimedWork::end() {
@@ -34,6 +50,10 @@ void TimedWork::end() {
     platform::errorWrite("Warning: the ratings include a suspension of the run\n");
   else if (offsetChanged)
     platform::errorWrite("Warning: the ratings include a change of the clock's UTC offset\n");
+  if (platform::clockWentBack() && !stoppedForClock_)
+    platform::errorWrite(
+        "Warning: the clock went back during the run (midnight, or the clock was set back); the "
+        "ratings include that\n");
 }
 
 }  // namespace common

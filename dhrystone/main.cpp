@@ -25,7 +25,9 @@ RunContext context;
 std::uint32_t NumberOfRuns = 5000;
 std::int32_t PassesLeft = 10;
 double UserTime = 0;
-bool clockAdvances = true;
+common::ClockFault clockFault = common::ClockFault::kNone;
+// A pass of at most five seconds is followed by a longer one.
+constexpr double kPassTarget = 5.0;
 
 // Seconds since program start: the tick count times the double 0.01.
 double secondsNow() { return static_cast<double>(common::clockTicks()) * 0.01; }
@@ -33,8 +35,9 @@ double secondsNow() { return static_cast<double>(common::clockTicks()) * 0.01; }
 void runPasses() {
   // The clock is checked over all passes so far: a clock that keeps time
   // can fall behind the processor time only by its resolution, however
-  // short one pass looks on it. A pass across midnight (a negative time)
-  // says nothing either way and is left out.
+  // short one pass looks on it. A pass with a negative time (a clock set
+  // back inside it) is left out of that, but if it used more processor
+  // time than a pass that ends the passes, the clock runs backwards.
   double clockTotal = 0;
   double processorTotal = 0;
   do {
@@ -53,12 +56,14 @@ void runPasses() {
       processorTotal += processorUsed;
     }
     printPassLine(NumberOfRuns, UserTime);
-    if (UserTime > 5.0) {
-      PassesLeft = 0;
-    } else if (common::clockStalled(clockTotal, processorTotal, common::kHundredthsClockAllowance)) {
-      // Passes ten times as long each would go on for minutes, and the
-      // ratings would divide by a time of 0.
-      clockAdvances = false;
+    // Passes ten times as long each would go on for minutes, and the
+    // ratings would divide by a time of 0.
+    if (UserTime <= kPassTarget)
+      clockFault = common::clockStalled(clockTotal, processorTotal, common::kHundredthsClockAllowance)
+                       ? common::ClockFault::kStands
+                       : common::calibrationStepFault(UserTime, processorUsed, kPassTarget,
+                                                      common::kHundredthsClockAllowance);
+    if (UserTime > kPassTarget || clockFault != common::ClockFault::kNone) {
       PassesLeft = 0;
     } else if (UserTime < 0.1 && PassesLeft > 0) {
       // Only when another pass follows: the check and the ratings must use
@@ -95,8 +100,9 @@ int main(int argc, char** argv) {
   common::TimedWork timedWork;
   timedWork.begin();
   runPasses();
+  timedWork.stopForClock(clockFault);
   timedWork.end();
-  if (!clockAdvances) common::reportStalledClock();
+  const bool clockAdvances = clockFault == common::ClockFault::kNone;
 
   const std::int32_t CheckValue = Array2Glob[8][7];
   const bool passed = checkPassed(CheckValue, NumberOfRuns);

@@ -23,14 +23,25 @@ struct CalendarDate {
 TimeOfDay timeOfDay();
 CalendarDate calendarDate();
 
-// Whether the UTC offset of local time (a daylight-saving change, a new
-// time zone) differed between any two of the readings above since the last
-// watchUtcOffset(). The readings note their offset as they are taken; no
-// clock read is added for this.
-void watchUtcOffset();
+// What the readings above showed of the clock since the last
+// watchReadings(): whether the UTC offset of local time changed (a
+// daylight-saving change, a new time zone) between two of them, and
+// whether one of them was earlier than the one before it (the time of day
+// restarting at midnight, or the clock set back). The readings note what
+// they are as they are taken; no clock read is added for this. The first
+// reading after watchReadings() is compared with the last one before it.
+void watchReadings();
 bool utcOffsetChanged();
+bool clockWentBack();
 
-// Called by each reading with its offset from UTC in seconds.
-void noteUtcOffset(long seconds);
+// What each reading notes: its time in hundredths of a second since the
+// epoch, its time of day in hundredths since midnight, and its offset
+// from UTC in seconds.
+struct ReadingNote {
+  long long hundredths;
+  long dayHundredths;
+  long utcOffsetSeconds;
+};
+void noteReading(const ReadingNote& reading);
 
 }  // namespace platform

@@ -4,24 +4,32 @@ namespace platform {
 
 namespace {
 bool watching = false;
-bool offsetKnown = false;
-long lastOffset = 0;
+bool anyReading = false;
+ReadingNote last{};
 bool offsetChanged = false;
+bool wentBack = false;
 }  // namespace
 
-void watchUtcOffset() {
+void watchReadings() {
   watching = true;
-  offsetKnown = false;
   offsetChanged = false;
+  wentBack = false;
 }
 
 bool utcOffsetChanged() { return offsetChanged; }
 
-void noteUtcOffset(long seconds) {
-  if (!watching) return;
-  if (offsetKnown && seconds != lastOffset) offsetChanged = true;
-  lastOffset = seconds;
-  offsetKnown = true;
+bool clockWentBack() { return wentBack; }
+
+void noteReading(const ReadingNote& reading) {
+  if (watching && anyReading) {
+    if (reading.utcOffsetSeconds != last.utcOffsetSeconds) offsetChanged = true;
+    // Either is a later reading that shows an earlier time to a program
+    // that reads the time of day: a clock set back, or midnight.
+    if (reading.hundredths < last.hundredths || reading.dayHundredths < last.dayHundredths)
+      wentBack = true;
+  }
+  last = reading;
+  anyReading = true;
 }
 
 }  // namespace platform

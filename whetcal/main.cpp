@@ -28,10 +28,11 @@ std::int16_t calibrationStep = 1;
 std::int16_t stepsLeft = 10;
 const std::int16_t targetDuration = 100;
 
-// The last calibration step's module time, and whether the clock advances.
+// The last calibration step's module time, and what the clock did wrong,
+// if anything.
 struct Calibration {
   float timeUsed = 0;
-  bool clockAdvances = true;
+  common::ClockFault clockFault = common::ClockFault::kNone;
 };
 
 Calibration calibrate() {
@@ -46,13 +47,14 @@ Calibration calibrate() {
     --stepsLeft;
     if (double(c.timeUsed) > 2.0) {
       stepsLeft = 0;
-    } else if (common::calibrationRunStalled(c.timeUsed, whetcal::moduleResults[1].seconds,
-                                             processorUsed)) {
-      c.clockAdvances = false;
-      stepsLeft = 0;
-    } else {
-      passes = passes * 5;
+      continue;
     }
+    c.clockFault =
+        common::calibrationRunFault(c.timeUsed, whetcal::moduleResults[1].seconds, processorUsed);
+    if (c.clockFault != common::ClockFault::kNone)
+      stepsLeft = 0;
+    else
+      passes = passes * 5;
   } while (stepsLeft > 0);
   return c;
 }
@@ -85,13 +87,14 @@ int main(int argc, char** argv) {
   common::TimedWork timedWork;
   timedWork.begin();
   const Calibration calibration = calibrate();
-  // A clock that does not advance would make the timed run endless: it
+  // A clock that does not keep time would make the timed run endless: it
   // runs no pass, and every rating is 0.
-  if (calibration.clockAdvances)
+  const bool clockKeepsTime = calibration.clockFault == common::ClockFault::kNone;
+  if (clockKeepsTime)
     passes = whetcal::timedRunPasses(passes, targetDuration, calibration.timeUsed);
   else
     passes = 0;
-  if (!calibration.clockAdvances) common::reportStalledClock();
+  timedWork.stopForClock(calibration.clockFault);
   consolePrintf("\nUse %d  passes (x 100)\n", int(passes));
 
   whetcal::printReportHeading();
@@ -111,5 +114,5 @@ int main(int argc, char** argv) {
                                 whetcal::kResultsFileName);
   common::printClosingNotice(whetcal::kResultsFileShownName, askDetails);
   if (!saved) return 1;
-  return calibration.clockAdvances ? 0 : common::kStalledClockStatus;
+  return clockKeepsTime ? 0 : common::kStalledClockStatus;
 }

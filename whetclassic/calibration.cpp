@@ -20,6 +20,12 @@ CalibrationVerdict judgeCalibrationCall(float TIME1, double processorSeconds) {
   if (TIME1 > 1.0f) return CalibrationVerdict::kFound;
   if (common::clockStalled(TIME1, processorSeconds, common::kHundredthsClockAllowance))
     return CalibrationVerdict::kClockStopped;
+  switch (common::calibrationStepFault(TIME1, processorSeconds, 1.0,
+                                       common::kHundredthsClockAllowance)) {
+    case common::ClockFault::kGoesBack: return CalibrationVerdict::kClockGoesBack;
+    case common::ClockFault::kStands: return CalibrationVerdict::kClockStopped;
+    case common::ClockFault::kNone: break;
+  }
   return CalibrationVerdict::kTryNext;
 }
 

@@ -24,11 +24,14 @@ enum class CalibrationVerdict {
   kFound,         // TIME1 > 1.0 (strictly): this N calibrates the final run
   kClockStopped,  // the call used more processor time than the clock can
                   // have missed (common::clockStalled)
+  kClockGoesBack,  // a negative total for a call that used more processor
+                   // time than the calibration's second and the clock's
+                   // allowance (common::calibrationStepFault)
 };
 
 // Judges one calibration call from its clock total and the processor time
-// it used. A negative total (midnight passed inside the call) is not
-// evidence against the clock: the next multiplier is tried.
+// it used. A negative total from a shorter call (midnight passed inside
+// it) is not evidence against the clock: the next multiplier is tried.
 CalibrationVerdict judgeCalibrationCall(float TIME1, double processorSeconds);
 
 // NLOOP = trunc(180 / TIME1) x N: the quotient in extended precision,

@@ -63,7 +63,10 @@ void onCtrlBreak(int) {
   // the final call runs no module loop and the rating is 0 (the fallback
   // multiplier 180 / 0.01 x N would never end).
   const bool calibrated = verdict == CalibrationVerdict::kFound;
-  if (!calibrated) common::reportStalledClock();
+  if (!calibrated)
+    timedWork.stopForClock(verdict == CalibrationVerdict::kClockGoesBack
+                               ? common::ClockFault::kGoesBack
+                               : common::ClockFault::kStands);
   std::int64_t NLOOP = 0;
   if (calibrated)
     NLOOP = finalMultiplier(TIME1, N);

@@ -34,15 +34,19 @@ constexpr const char* kStopLocation = "0000:0000";
 
 enum class Kind { Mflops, Mops };
 
-// The stalled-clock check of the calibration: the clock totals of the
-// calibration runs before the current one, the processor time at its
-// start, and the verdict. A clock of whole seconds can miss a second at a
-// boundary that falls between two modules' readings; twice that is no
-// chance.
+// The clock checks of the calibration: the clock totals of the
+// calibration runs before the current one, the processor time at the
+// start of the calibration and of the current run, and the verdict. A
+// clock of whole seconds can miss a second at a boundary that falls
+// between two modules' readings; twice that is no chance.
 double calibrationClock = 0;
 double calibrationProcessorStart = -1;  // negative: no calibration under way
-bool clockStopped = false;
+double runProcessorStart = 0;
+common::ClockFault clockFault = common::ClockFault::kNone;
 constexpr double kClockAllowance = 2 * common::kWholeSecondsClockAllowance;
+// The calibration goes on after a run of at most 9 seconds (the table of
+// nextLoop).
+constexpr double kCalibrationTarget = 9.0;
 
 struct ReportLine {
   const char* label;  // 31 characters as printed
@@ -68,9 +72,9 @@ const ReportLine kReportLines[9] = {
 // clock reading. Start and Body are inlined into the loop.
 template <class Start, class Body>
 inline bool timeLine(const Double& count, Start start, Body body) {
-  // Once the calibration has found that the clock does not advance, the
+  // Once the calibration has found that the clock does not keep time, the
   // rest of the run is left out.
-  if (clockStopped) return false;
+  if (clockFault != common::ClockFault::kNone) return false;
   CLOCK();
   TS = now;
   start();
@@ -96,11 +100,17 @@ void reportLine(int k, const Double& count, Single check) {
     screen.picture("   ###.###", TM);
     screen.lineEnd();
     // Between two timed intervals: has the calibration used more processor
-    // time than the clock can have missed?
-    if (calibrationProcessorStart >= 0)
-      clockStopped = common::clockStalled(calibrationClock + TIME.toHostDouble(),
-                                          platform::processorSeconds() - calibrationProcessorStart,
-                                          kClockAllowance);
+    // time than the clock can have missed, or this run more than the
+    // calibration's target while its clock total stayed within it?
+    if (calibrationProcessorStart >= 0) {
+      const double processor = platform::processorSeconds();
+      if (common::clockStalled(calibrationClock + TIME.toHostDouble(),
+                               processor - calibrationProcessorStart, kClockAllowance))
+        clockFault = common::ClockFault::kStands;
+      else
+        clockFault = common::calibrationStepFault(
+            TIME.toHostDouble(), processor - runProcessorStart, kCalibrationTarget, kClockAllowance);
+    }
     return;
   }
   R = (count * line.ops).toSingle();
@@ -359,15 +369,16 @@ int runProgram() {
   calibrationProcessorStart = platform::processorSeconds();
   for (;;) {
     TIME = kSingleZero;
+    runProcessorStart = platform::processorSeconds();
     MODULES();
     TT = TIME;
     screen.text("     TIME = ");
     screen.number(TIME);
     screen.lineEnd();
     screen.lineEnd();
-    // A clock that does not advance would scale the multiplier by 12 for
+    // A clock that does not keep time would scale the multiplier by 12 for
     // ever.
-    if (clockStopped) break;
+    if (clockFault != common::ClockFault::kNone) break;
     calibrationClock += TT.toHostDouble();
     Double next;
     if (!nextLoop(TT, LOOP, next)) break;
@@ -376,10 +387,10 @@ int runProgram() {
   }
   // Without a clock the final run runs no module loop, and the speed is 0
   // (not the division by the zero difference of the totals).
-  const bool clockAdvances = !clockStopped;
+  const bool clockAdvances = clockFault == common::ClockFault::kNone;
   calibrationProcessorStart = -1;
-  clockStopped = false;
-  if (!clockAdvances) common::reportStalledClock();
+  timedWork.stopForClock(clockFault);
+  clockFault = common::ClockFault::kNone;
   LOOP = clockAdvances ? finalLoop(L2, TT) : Double::fromInteger(0);
 
   screen.clear();

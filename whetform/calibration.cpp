@@ -10,7 +10,7 @@
 
 namespace whetform {
 
-bool calibrate(std::int32_t& passes, float& calibrationStep) {
+common::ClockFault calibrate(std::int32_t& passes, float& calibrationStep) {
   // The loop always counts to ten; once a run has lasted 2 s the remaining
   // counts do nothing. Both tests ask for less than 2 s, so a run of
   // exactly 2.00 s ends the calibration.
@@ -21,14 +21,16 @@ bool calibrate(std::int32_t& passes, float& calibrationStep) {
       runModules(passes, kLoopScale, calibrationStep);
       const double processorUsed = platform::processorSeconds() - processorBefore;
       console.write({editF(timeUsed, 11, 2) + " Seconds" + editI(passes, 6) + " Passes (x 100)"});
-      if (timeUsed < 2.0f &&
-          common::calibrationRunStalled(timeUsed, moduleResults[1].seconds, processorUsed))
-        return false;
+      if (timeUsed < 2.0f) {
+        const common::ClockFault fault =
+            common::calibrationRunFault(timeUsed, moduleResults[1].seconds, processorUsed);
+        if (fault != common::ClockFault::kNone) return fault;
+      }
       if (timeUsed < 2.0f) passes = passes * 5;
       calibrationStep = float(Extended(calibrationStep) + kOne);
     }
   }
-  return true;
+  return common::ClockFault::kNone;
 }
 
 std::int32_t finalPassCount(std::int32_t passes, float duration, float timeUsedOfLastRun) {

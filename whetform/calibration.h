@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/clock_check.h"
+
 namespace whetform {
 
 constexpr std::int32_t kLoopScale = 100;
@@ -11,10 +13,10 @@ constexpr float kDuration = 100.0f;  // seconds wanted for the timed run
 
 // Calibration runs with 1, 5, 25 ... passes until one lasts 2 s or more
 // (at most ten), printing a line after each; passes and calibrationStep are
-// left as the last run leaves them. Returns false, ending the calibration
-// at once, when a run's processor time shows that the clock does not
-// advance.
-bool calibrate(std::int32_t& passes, float& calibrationStep);
+// left as the last run leaves them. Ends the calibration at once when a
+// run's processor time shows that the clock does not keep time, and says
+// what it did.
+common::ClockFault calibrate(std::int32_t& passes, float& calibrationStep);
 
 // trunc(passes x duration / timeUsed), at least 1. A zero timeUsed leaves
 // passes as it is, and a quotient beyond the 32-bit range gives the largest

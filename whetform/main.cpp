@@ -6,7 +6,7 @@
 //
 // Exit status: 0 after a run whose record was saved; 1 if Whets.txt could
 // not be opened (nothing measured) or the record was not saved; 2 after a
-// floating-point trap; 3 when the clock did not advance (ratings of 0).
+// floating-point trap; 3 when the clock did not keep time (ratings of 0).
 
 #include <cstdint>
 
@@ -49,11 +49,12 @@ int main(int argc, char** argv) {
   printCalibrationTitle();
   common::TimedWork timedWork;
   timedWork.begin();
-  const bool clockAdvances = calibrate(passes, calibrationStep);
-  // A clock that does not advance would make the timed run endless: it
+  const common::ClockFault clockFault = calibrate(passes, calibrationStep);
+  // A clock that does not keep time would make the timed run endless: it
   // runs no pass, and every rating is 0.
-  passes = clockAdvances ? finalPassCount(passes, kDuration, timeUsed) : 0;
-  if (!clockAdvances) common::reportStalledClock();
+  const bool clockKeepsTime = clockFault == common::ClockFault::kNone;
+  passes = clockKeepsTime ? finalPassCount(passes, kDuration, timeUsed) : 0;
+  timedWork.stopForClock(clockFault);
 
   calibrationStep = 0.0f;
   printReportHead(passes);
@@ -66,5 +67,5 @@ int main(int argc, char** argv) {
   const bool saved = fillFormAndFile(results, answers);
   console.stop();
   if (!saved) return 1;
-  return clockAdvances ? 0 : common::kStalledClockStatus;
+  return clockKeepsTime ? 0 : common::kStalledClockStatus;
 }

@@ -17,7 +17,10 @@ Reading readWallClock() {
   time_t seconds = now.tv_sec;
   localtime_r(&seconds, &r.local);
   r.nanoseconds = now.tv_nsec;
-  noteUtcOffset(r.local.tm_gmtoff);
+  const long hundredths = now.tv_nsec / 10000000L;
+  noteReading({static_cast<long long>(now.tv_sec) * 100 + hundredths,
+               ((r.local.tm_hour * 60L + r.local.tm_min) * 60 + r.local.tm_sec) * 100 + hundredths,
+               r.local.tm_gmtoff});
   return r;
 }
 }  // namespace

@@ -26,17 +26,19 @@ SYSTEMTIME readLocalClock() {
   SYSTEMTIME utc{}, local{};
   FileTimeToSystemTime(&now, &utc);
   if (!zone.known || !SystemTimeToTzSpecificLocalTime(&zone.info, &utc, &local)) local = utc;
-  // The offset this reading used, in seconds, from the two broken-down
-  // times (FILETIME counts 100 ns steps).
-  FILETIME localFile{};
-  if (SystemTimeToFileTime(&local, &localFile)) {
-    auto steps = [](const FILETIME& t) {
-      return (long long)((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime);
-    };
-    FILETIME utcFile{};
-    SystemTimeToFileTime(&utc, &utcFile);
-    noteUtcOffset(long((steps(localFile) - steps(utcFile)) / 10000000LL));
-  }
+  // What this reading was: FILETIME counts 100 ns steps, and the offset
+  // it used is the difference of the two broken-down times.
+  auto steps = [](const FILETIME& t) {
+    return (long long)((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime);
+  };
+  FILETIME localFile{}, utcFile{};
+  const long offset = SystemTimeToFileTime(&local, &localFile) && SystemTimeToFileTime(&utc, &utcFile)
+                          ? long((steps(localFile) - steps(utcFile)) / 10000000LL)
+                          : 0;
+  noteReading({steps(now) / 100000LL,
+               ((local.wHour * 60L + local.wMinute) * 60 + local.wSecond) * 100 +
+                   local.wMilliseconds / 10,
+               offset});
   return local;
 }
 }  // namespace

@@ -306,7 +306,10 @@ TEST_F(DhryProgram, RunAcrossMidnightCountsOnFromTheStart) {
   // Starts at 23:59:58 on 31 March; the pass runs from 23:59:59.00 to
   // 00:00:05.50, and the date is read on 1 April.
   RunResult r = runScheduled({"N"}, kMarch31Late, {0, 100, 750, 800});
-  expectCompleted(r);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_SAME_TEXT(crlf("Warning: the clock went back during the run (midnight, or the clock was "
+                        "set back); the ratings include that\n"),
+                   r.err);
   EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   6.50 seconds \n" +
                         consoleResults("O.K.  ", "       10010", "      650.00", "      1538",
                                        "        0.88") +

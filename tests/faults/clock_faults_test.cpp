@@ -1,12 +1,19 @@
-// The clock of a run under faults: one that stands still or crawls (the
-// run must end with ratings of 0 and say why), a run suspended during its
-// timed work, and a change of the UTC offset (daylight saving) inside it;
-// and a working clock, which must trigger none of it.
+// The clock of a run under faults: one that stands still, crawls or runs
+// backwards (the run must end with ratings of 0 and say why), a run
+// suspended during its timed work, a change of the UTC offset (daylight
+// saving) and a clock set back inside it; and a working clock, which must
+// trigger none of it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
@@ -28,13 +35,15 @@ struct Program {
   const char* finalRunStarts;  // printed right before the rated run
   const char* zeroRating;      // the rating line of a run rated 0
   const char* normalErr;       // stderr of an ordinary run
+  // Times from the program's start, a day added to a reading before it.
+  bool addsADay = false;
 };
 
 const Program kPrograms[] = {
     {"whetcal", WHETCAL_PATH, {"N"}, "@2026-03-05 10:00:00 i0.5", "i0.5", "Use ",
-     "\r\nMWIPS                                              0.000", ""},
+     "\r\nMWIPS                                              0.000", "", true},
     {"dhry", DHRY_PATH, {"N"}, "@2026-03-05 10:00:00 i6", "i6", " runs ",
-     "\r\nVAX  MIPS rating =                                  0.00 \r\n", ""},
+     "\r\nVAX  MIPS rating =                                  0.00 \r\n", "", true},
 #ifdef WHETFORM_PATH
     {"whetform", WHETFORM_PATH, {}, "@2026-03-05 10:00:00 i0.5", "i0.5", "passes used",
      "\r\nMWIPS                                                  .000", ""},
@@ -47,7 +56,7 @@ const Program kPrograms[] = {
      "Running time about 3 Minutes", "SPEED =    0.0000 MILLION", ""},
 };
 
-enum class Clock { Stands, Crawls, Works, Suspended, OffsetChanges };
+enum class Clock { Stands, Crawls, Works, Suspended, OffsetChanges, RunsBackwards, JumpsBack };
 
 struct Case {
   const char* name;
@@ -60,6 +69,8 @@ const Case kCases[] = {
     {"Working", Clock::Works},
     {"SuspendedInTheRatedRun", Clock::Suspended},
     {"DaylightSavingBeginsInTheRun", Clock::OffsetChanges},
+    {"RunningBackwards", Clock::RunsBackwards},
+    {"SetBackTwoHoursInTheRatedRun", Clock::JumpsBack},
 };
 
 struct Param {
@@ -78,6 +89,45 @@ std::vector<Param> allParams() {
 }
 
 const char* const kStalled = "The clock does not advance: the run was ended early with ratings of 0\n";
+const char* const kBackwards = "The clock runs backwards: the run was ended early with ratings of 0\n";
+const char* const kWentBack =
+    "Warning: the clock went back during the run (midnight, or the clock was set back); the "
+    "ratings include that\n";
+
+// A clock schedule in a file that libfaketime reads at every clock
+// reading, replaced (by rename, so that no reading sees half a file) while
+// the program runs.
+class ClockFile {
+ public:
+  explicit ClockFile(const std::string& dir) : path_(dir + "/clock") {}
+  void set(const std::string& schedule) const {
+    {
+      std::ofstream out(path_ + ".new", std::ios::trunc);
+      out << schedule << "\n";
+    }
+    std::rename((path_ + ".new").c_str(), path_.c_str());
+  }
+  std::string variable() const { return "FAKETIME_TIMESTAMP_FILE=" + path_; }
+
+ private:
+  std::string path_;
+};
+
+// "@2026-03-05 HH:MM:SS" for a time of day in seconds.
+std::string startAt(int secondsOfDay) {
+  char text[32];
+  std::snprintf(text, sizeof text, "@2026-03-05 %02d:%02d:%02d", secondsOfDay / 3600,
+                secondsOfDay / 60 % 60, secondsOfDay % 60);
+  return text;
+}
+
+// Processor time used by the children waited for so far.
+double childrenProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 class ClockFaults : public ::testing::TestWithParam<Param> {
  protected:
@@ -95,6 +145,9 @@ TEST_P(ClockFaults, RatingsAndMessagesFollowTheClock) {
   o.timeoutSeconds = 120;
   std::string err = p.normalErr;
   int exitCode = 0;
+  const ClockFile clockFile(dir_);
+  std::atomic<bool> running{true};
+  std::thread settingBack;
   switch (GetParam().c->clock) {
     case Clock::Stands:
     case Clock::Crawls:
@@ -121,9 +174,47 @@ TEST_P(ClockFaults, RatingsAndMessagesFollowTheClock) {
       o.extraEnv = {"TZ=CET-1CEST,M3.5.0,M10.5.0/3"};
       err = "Warning: the ratings include a change of the clock's UTC offset\n" + err;
       break;
+    case Clock::RunsBackwards:
+      // From 10:00:00 on, set back by a second every 50 ms: the clock goes
+      // back 19 seconds in each second of real time.
+      clockFile.set(startAt(10 * 3600));
+      o.fakeTime = "+0";
+      o.extraEnv = {clockFile.variable()};
+      settingBack = std::thread([&] {
+        for (int back = 1; running; ++back) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          clockFile.set(startAt(10 * 3600 - back));
+        }
+      });
+      err = kBackwards + err;
+      exitCode = 3;
+      break;
+    case Clock::JumpsBack:
+      // A clock a hundred times as fast as real time, set back by two hours
+      // as the rated run starts.
+      clockFile.set(startAt(10 * 3600) + " x100");
+      o.fakeTime = "+0";
+      o.extraEnv = {clockFile.variable()};
+      o.signalWhenOutputContains = p.finalRunStarts;
+      o.atOutput = [&] { clockFile.set(startAt(8 * 3600) + " x100"); };
+      err = kWentBack + err;
+      break;
   }
+  const double processorBefore = childrenProcessorSeconds();
   const RunResult r = testsupport::runProgram(p.path, o);
+  const double processorUsed = childrenProcessorSeconds() - processorBefore;
+  running = false;
+  if (settingBack.joinable()) settingBack.join();
+  if (GetParam().c->clock == Clock::RunsBackwards && p.addsADay && r.exitCode == 0) {
+    // The first setting back inside a timed interval gives it nearly a
+    // day, which ends the calibration; the run completes, rated near 0,
+    // with the warning. (Between two intervals, it leaves the later ones
+    // negative, and the run ends as the others do.)
+    err = std::string(kWentBack) + p.normalErr;
+    exitCode = 0;
+  }
   ASSERT_FALSE(r.timedOut);
+  EXPECT_LT(processorUsed, 60.0);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, exitCode);
   EXPECT_SAME_TEXT(crlf(err), r.err);

@@ -240,6 +240,12 @@ ChildCommand childCommand(const std::string& program, const std::vector<std::str
       if (existing.rfind(name, 0) == 0) existing.clear();
     c.env.push_back(e);
   }
+  // libfaketime takes FAKETIME before a timestamp file.
+  const bool fromFile = std::any_of(c.env.begin(), c.env.end(), [](const std::string& e) {
+    return e.rfind("FAKETIME_TIMESTAMP_FILE=", 0) == 0;
+  });
+  for (std::string& e : c.env)
+    if (fromFile && e.rfind("FAKETIME=", 0) == 0) e.clear();
   c.env.erase(std::remove(c.env.begin(), c.env.end(), std::string()), c.env.end());
   if (!fakeTime.empty()) {
     for (std::string& e : c.env)
@@ -360,7 +366,10 @@ RunResult runOnce(const std::string& program, const RunOptions& options) {
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
     if (!signalled && slurp(outPath).find(options.signalWhenOutputContains) != std::string::npos) {
-      kill(pid, options.killSignal);
+      if (options.atOutput)
+        options.atOutput();
+      else
+        kill(pid, options.killSignal);
       signalled = true;
       if (options.resumeAfterMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.resumeAfterMs));

@@ -3,6 +3,7 @@
 // /dev/null or closed; stdout and stderr captured whole; the clock driven by
 // libfaketime when a schedule is given.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,10 @@ struct RunOptions {
   // When > 0: the child's file-size limit in bytes (as `ulimit -f` sets).
   long long fileSizeLimit = 0;
   // A FAKETIME value such as "@2026-03-05 10:00:00 i0.5"; empty runs on the
-  // real clock.
+  // real clock. With "FAKETIME_TIMESTAMP_FILE=<path>" among extraEnv the
+  // schedule is read from that file at every clock reading instead (the
+  // test may replace it, by rename, to set the clock back or on), and
+  // fakeTime only says that the clock is faked.
   std::string fakeTime;
   std::string workDir;  // the child's current directory (must exist)
   // When not empty: stdout goes to this file (e.g. /dev/full) and is not
@@ -39,9 +43,11 @@ struct RunOptions {
   bool hostProgram = false;
   int timeoutSeconds = 900;
   // When not empty: send killSignal to the child as soon as its stdout
-  // contains this text (the program has reached that point).
+  // contains this text (the program has reached that point), or, when
+  // atOutput is set, call that instead.
   std::string signalWhenOutputContains;
   int killSignal = 9;
+  std::function<void()> atOutput;
   // When > 0: SIGCONT this many milliseconds after killSignal (a SIGSTOP:
   // the program suspended for that long).
   int resumeAfterMs = 0;

@@ -65,8 +65,12 @@ TEST(WhetclassicCalibration, VerdictOnOneCall) {
       {0.0f, 0.3, CalibrationVerdict::kClockStopped},
       {0.5f, 0.8, CalibrationVerdict::kClockStopped},
       {1.0f, 6.0, CalibrationVerdict::kClockStopped},
-      // Midnight inside the call: try the next multiplier.
-      {-86394.0f, 6.0, CalibrationVerdict::kTryNext},
+      // Midnight inside a call shorter than the calibration's second: try
+      // the next multiplier.
+      {-86399.5f, 0.6, CalibrationVerdict::kTryNext},
+      // A negative total for a call longer than that: the clock went back.
+      {-86394.0f, 6.0, CalibrationVerdict::kClockGoesBack},
+      {-2.0f, 1.3, CalibrationVerdict::kClockGoesBack},
   };
   for (const Case& c : cases)
     EXPECT_EQ(judgeCalibrationCall(c.TIME1, c.processorSeconds), c.verdict)

@@ -38,6 +38,9 @@ const std::string kSpeedZero =
     "\n";
 const std::string kEnd = "\n";  // after the end line on standard error
 const std::string kEndLine = "\nExecution terminated : 0\n";
+const std::string kClockWentBack =
+    "Warning: the clock went back during the run (midnight, or the clock was set back); the "
+    "ratings include that\n";
 
 // 0.5 s per read: every line of calibration call 1 (N = 1) takes 0.5 s,
 // TIME1 = 4.0 > 1.0, NLOOP = trunc(180 / 4) x 1 = 45; the final call's
@@ -138,6 +141,7 @@ struct Schedule {
   const char* fakeTime;
   const std::vector<std::string>* lines;
   bool clockStopped = false;
+  bool acrossMidnight = false;  // warned about on stderr
 };
 
 void PrintTo(const Schedule& s, std::ostream* os) { *os << s.name << " (" << s.fakeTime << ")"; }
@@ -153,17 +157,18 @@ TEST_P(WhetclassicRun, WholeOutputAndExitCode) {
   EXPECT_SAME_TEXT(completeRun(*s.lines), r.out);
   const std::string stopped =
       s.clockStopped ? "The clock does not advance: the run was ended early with ratings of 0\n" : "";
-  EXPECT_SAME_TEXT(crlf(stopped + kEndLine), r.err);
+  const std::string wentBack = s.acrossMidnight ? kClockWentBack : "";
+  EXPECT_SAME_TEXT(crlf(stopped + wentBack + kEndLine), r.err);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WhetclassicSchedules, WhetclassicRun,
     ::testing::Values(Schedule{"CalibratedAtOne", kHalfSecond, &kHalfSecondLines},
                       Schedule{"MidnightInCalibration", kMidnightInCalibration,
-                               &kMidnightInCalibrationLines},
+                               &kMidnightInCalibrationLines, false, true},
                       Schedule{"CallLongerThan180Seconds", kLongCall, &kLongCallLines},
                       Schedule{"MidnightInFinalRun", kMidnightInFinalRun,
-                               &kMidnightInFinalRunLines},
+                               &kMidnightInFinalRunLines, false, true},
                       Schedule{"StoppedClock", kStoppedClock, &kStoppedClockLines, true}),
     [](const ::testing::TestParamInfo<Schedule>& info) { return std::string(info.param.name); });
 

@@ -25,6 +25,7 @@ struct Schedule {
   const char* fakeTime;
   int exitCode;
   const char* screen;  // {CLS} marks a clear screen; lines end in "\n"
+  const char* err = "";
 };
 
 void PrintTo(const Schedule& schedule, std::ostream* os) { *os << schedule.name; }
@@ -453,7 +454,9 @@ STOP at address 0000:0000
 
 STOP at address 0000:0000
 
-)"},
+)",
+     "Warning: the clock went back during the run (midnight, or the clock was set back); the "
+     "ratings include that\r\n"},
 };
 
 class WhetcompiledRun : public ::testing::TestWithParam<Schedule> {};
@@ -472,7 +475,7 @@ TEST_P(WhetcompiledRun, PrintsTheWholeScreenAndExitStatus) {
   ASSERT_EQ(result.signal, 0);
   EXPECT_SAME_TEXT(screenBytes(schedule.screen), result.out);
   EXPECT_EQ(result.exitCode, schedule.exitCode);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, schedule.err);
   EXPECT_TRUE(isEmptyDirectory(workDir)) << "the program writes no file";
   testsupport::removeTree(workDir);
 }
