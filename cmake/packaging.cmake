@@ -17,7 +17,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "exports, charts, compares and archives those results.")
 if(NOT HAVE_X87)
   string(APPEND CPACK_PACKAGE_DESCRIPTION
-    "\nBuilt for a processor without the x87 unit: whetform and whetclassic are not included.")
+    "\nBuilt for a processor without the x87 unit: whetform and whetclassic"
+    "\nare not included.")
 endif()
 set(PACKAGE_CONTACT "BenchSuite maintainers <${SUBMISSION_ADDRESS}>" CACHE STRING
   "Maintainer named in the packages")
@@ -44,6 +45,69 @@ endif()
 # .exe files in its bin folder.
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+# The licence, copyright and changelog go with the documents. Debian's
+# form: the machine-readable copyright file (its licence text taken from
+# LICENSE, so that the two never differ), LICENSE as a link to it, the
+# changelog compressed as a native package has it, and the lintian
+# overrides (cmake/debian/). The Windows zip gets LICENSE itself.
+include(GNUInstallDirs)
+set(PACKAGE_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/benchsuite)
+if(WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${PACKAGE_DOC_DIR})
+else()
+  set(debian_dir ${CMAKE_BINARY_DIR}/debian)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+  if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.+[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE: no copyright line followed by the licence's terms")
+  endif()
+  set(copyright_holders "${CMAKE_MATCH_1}")
+  # Each line of the terms indented by one blank, an empty line as " .".
+  string(REPLACE "\n\n" "\n.\n" terms "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" "\n " terms " ${terms}")
+  file(WRITE ${debian_dir}/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: benchsuite\n"
+    "Comment: The programs are compiled with header-only libraries that Debian\n"
+    " packages: nlohmann-json3 (Expat), CLI11 (BSD-3-Clause) and xxHash\n"
+    " (BSD-2-Clause); their notices are in those packages' copyright files.\n"
+    "\n"
+    "Files: *\n"
+    "Copyright: ${copyright_holders}\n"
+    "License: Expat\n"
+    "${terms}\n")
+  file(CREATE_LINK copyright ${debian_dir}/LICENSE SYMBOLIC)
+
+  # The changelog's latest entry is this version: a new version needs its
+  # entry first.
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog latest LIMIT_COUNT 1)
+  if(NOT latest MATCHES "^benchsuite \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: its first entry is not version ${PROJECT_VERSION}")
+  endif()
+  find_program(GZIP_EXECUTABLE gzip REQUIRED)
+  add_custom_command(OUTPUT ${debian_dir}/changelog.gz
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_SOURCE_DIR}/cmake/debian/changelog > ${debian_dir}/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/debian/changelog VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${debian_dir}/changelog.gz)
+
+  # The benchmark programs of this build, each named in the overrides.
+  set(BENCHMARK_OVERRIDES "")
+  foreach(program whetcal dhry whetcompiled ${X87_PROGRAMS})
+    if(HAVE_X87 OR NOT program IN_LIST X87_PROGRAMS)
+      foreach(tag hardening-no-fortify-functions hardening-no-bindnow)
+        string(APPEND BENCHMARK_OVERRIDES "benchsuite: ${tag} [usr/bin/${program}]\n")
+      endforeach()
+    endif()
+  endforeach()
+  string(STRIP "${BENCHMARK_OVERRIDES}" BENCHMARK_OVERRIDES)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides.in
+                 ${debian_dir}/lintian-overrides @ONLY)
+
+  install(FILES ${debian_dir}/copyright ${debian_dir}/LICENSE ${debian_dir}/changelog.gz
+          DESTINATION ${PACKAGE_DOC_DIR})
+  install(FILES ${debian_dir}/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME benchsuite)
 endif()
 
 if(NOT CPACK_GENERATOR)

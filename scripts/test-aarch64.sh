@@ -25,3 +25,6 @@ cmake -S "$top" -B "$top/build-aarch64" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
 cmake --build "$top/build-aarch64" -j "$jobs"
 (cd "$top/build-aarch64" && ctest --output-on-failure -j "$jobs")
+
+echo "== the arm64 Debian package of the cross build"
+"$top/scripts/test-package.sh" "$top/build-aarch64"
