@@ -56,6 +56,9 @@ bool readToken(const std::string& path, std::string& token) {
 int copyArchive(const CopySettings& s) {
   try {
     std::unique_ptr<Store> from = openStore(s.from), to = openStore(s.to);
+    // The records taken back stay taken back in the copy.
+    std::vector<Tombstone> tombstones = from->tombstones();
+    to->addTombstones(tombstones);
     Query page;
     page.sort = results::SortKey::File;  // upload order
     page.limit = 5000;
@@ -71,13 +74,15 @@ int copyArchive(const CopySettings& s) {
         n.hash = std::move(r.hash);
         n.source = std::move(r.source);
         n.uploaded = std::move(r.uploaded);
+        n.consistent = r.consistent;
         n.record = std::move(r.record);
         batch.push_back(std::move(n));
       }
       for (const Stored& stored : to->add(batch)) ++(stored.added ? copied : present);
     }
     std::string line = std::to_string(copied) + " records copied, " + std::to_string(present) +
-                       " already present\n";
+                       " already present, " + std::to_string(tombstones.size()) +
+                       " retracted records' tombstones\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return 0;
   } catch (const StoreError& e) {

@@ -1,8 +1,8 @@
 #include "archive/ingest.h"
 
-#include <openssl/evp.h>
-
 #include <ctime>
+
+#include "archive/delete_key.h"
 
 #include "results/parser.h"
 
@@ -23,17 +23,7 @@ std::string recordHash(std::string_view raw) {
     }
     text += raw[i];
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr))
-    throw StoreError("SHA-256 is not available");
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int k = 0; k < size; ++k) {
-    hex += kHex[digest[k] >> 4];
-    hex += kHex[digest[k] & 15];
-  }
-  return hex;
+  return sha256Hex(text);
 }
 
 std::string utcNow() {

@@ -25,6 +25,7 @@ class Result {
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
   int rows() const { return PQntuples(r_); }
+  int columns() const { return PQnfields(r_); }
   bool isNull(int row, int column) const { return PQgetisnull(r_, row, column); }
   std::string text(int row, int column) const {
     return std::string(PQgetvalue(r_, row, column), std::size_t(PQgetlength(r_, row, column)));
@@ -191,6 +192,28 @@ class PostgresStore : public Store {
   int schemaVersion() override {
     Lease lease(pool_);
     return version(*lease);
+  }
+
+ protected:
+  void transact(const std::function<void(const SqlRun&)>& work) override {
+    Lease lease(pool_);
+    Connection& c = *lease;
+    Transaction<Connection> transaction(c);
+    work([&](const std::string& sql, const std::vector<std::string>& params) {
+      // "?" becomes $1, $2, ...: the statements given here hold no other.
+      std::string numbered;
+      int k = 0;
+      for (char ch : sql) numbered += ch == '?' ? "$" + std::to_string(++k) : std::string(1, ch);
+      std::vector<Value> values;
+      for (const std::string& p : params) values.push_back(sqlParameter(p));
+      auto r = c.query(numbered, values);
+      SqlRows rows(std::size_t(r->rows()));
+      for (int row = 0; row < r->rows(); ++row)
+        for (int column = 0; column < r->columns(); ++column)
+          rows[std::size_t(row)].push_back(r->text(row, column));
+      return rows;
+    });
+    transaction.commit();
   }
 
  private:

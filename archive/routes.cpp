@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "archive/delete_key.h"
 #include "archive/ingest.h"
 #include "archive/pages.h"
 #include "archive/rate_limit.h"
@@ -246,7 +247,30 @@ class Archive {
     if (file.size() > 255) file.resize(255);
     if (file.empty()) file = "upload";
 
-    Ingested in = ingest(file, req.body, req.client, utcNow());
+    std::string now = utcNow();
+    Ingested in = ingest(file, req.body, req.client, now);
+    // A record that was taken back is never stored again.
+    Json retracted = Json::array();
+    if (!in.records.empty()) {
+      std::vector<std::string> hashes;
+      for (const NewRecord& r : in.records) hashes.push_back(r.hash);
+      std::vector<bool> gone = store_.retracted(hashes);
+      std::vector<NewRecord> kept;
+      for (std::size_t k = 0; k < in.records.size(); ++k)
+        if (gone[k])
+          retracted.push_back({{"line", in.records[k].record.line}});
+        else
+          kept.push_back(std::move(in.records[k]));
+      in.records = std::move(kept);
+    }
+    // The key that takes these records back, shown once.
+    std::string key;
+    long long upload = 0;
+    if (!in.records.empty()) {
+      key = newDeleteKey();
+      upload = store_.newUpload(deleteKeyHash(key), now);
+      for (NewRecord& r : in.records) r.upload = upload;
+    }
     std::vector<Stored> stored = in.records.empty() ? std::vector<Stored>{} : store_.add(in.records);
     Json accepted = Json::array(), duplicates = Json::array(), rejected = Json::array();
     for (std::size_t k = 0; k < stored.size(); ++k)
@@ -254,19 +278,75 @@ class Archive {
           .push_back({{"line", in.records[k].record.line}, {"id", stored[k].id}});
     for (const results::Problem& p : in.problems)
       rejected.push_back({{"line", p.line}, {"reason", p.message}});
-    if (stored.empty() && rejected.empty())
+    if (stored.empty() && retracted.empty() && rejected.empty())
       rejected.push_back({{"line", 0}, {"reason", "the upload holds no records"}});
+    // An upload that added nothing has nothing to take back.
+    if (upload && accepted.empty()) {
+      store_.retractUpload(upload, nullptr, now);
+      upload = 0;
+    }
     if (options_.logRequests)
-      std::fprintf(
-          stderr,
-          "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu rejected\n",
-          results::displayText(file, "?").c_str(), req.client.c_str(), accepted.size(),
-          duplicates.size(), rejected.size());
-    sendJson(res, stored.empty() ? 422 : 200,
-             Json{{"file", file},
-                  {"accepted", accepted},
-                  {"duplicates", duplicates},
-                  {"rejected", rejected}});
+      std::fprintf(stderr,
+                   "benchresults: upload %s from %s: %zu accepted, %zu already present, %zu "
+                   "retracted before, %zu rejected\n",
+                   results::displayText(file, "?").c_str(), req.client.c_str(), accepted.size(),
+                   duplicates.size(), retracted.size(), rejected.size());
+    Json answer = Json{{"file", file}};
+    if (upload) {
+      answer["upload"] = upload;
+      answer["delete_key"] = key;
+    }
+    answer["accepted"] = accepted;
+    answer["duplicates"] = duplicates;
+    answer["retracted"] = retracted;
+    answer["rejected"] = rejected;
+    sendJson(res, stored.empty() && retracted.empty() ? 422 : 200, answer);
+  }
+
+  // DELETE /api/uploads/ID: the uploader with the upload's delete key
+  // (Authorization: Key KEY), or the operator with the token.
+  void retractUpload(const HttpRequest& req, HttpResponse& res) {
+    long long upload = std::stoll(req.captures.at(0));
+    std::string header = req.header("Authorization");
+    std::optional<std::string> keyHash;
+    if (header.size() > 4 && strncasecmp(header.c_str(), "Key ", 4) == 0)
+      keyHash = deleteKeyHash(header.substr(4));
+    else if (!hasToken(req))
+      throw BadRequest{403, "taking an upload back needs its delete key (Authorization: Key KEY)"};
+    Retraction done = store_.retractUpload(upload, keyHash ? &*keyHash : nullptr, utcNow());
+    if (done.outcome == Retraction::NoSuchUpload)
+      throw BadRequest{404, "no upload has that id (it may have been taken back already)"};
+    if (done.outcome == Retraction::WrongKey)
+      throw BadRequest{403, "that is not the upload's delete key"};
+    logRetraction("upload " + std::to_string(upload), req, done.ids.size());
+    sendJson(res, 200, Json{{"upload", upload}, {"retracted", done.ids}});
+  }
+
+  // DELETE /api/records/ID: the operator only.
+  void retractRecord(const HttpRequest& req, HttpResponse& res) {
+    if (!mayAdminister(req, res)) return;
+    long long id = std::stoll(req.captures.at(0));
+    if (!store_.retractRecord(id, utcNow())) throw BadRequest{404, "no record has that id"};
+    logRetraction("record " + std::to_string(id), req, 1);
+    sendJson(res, 200, Json{{"retracted", Json::array({id})}});
+  }
+
+  void logRetraction(const std::string& what, const HttpRequest& req, std::size_t records) {
+    if (options_.logRequests)
+      std::fprintf(stderr, "benchresults: %s taken back by %s: %zu records deleted\n",
+                   what.c_str(), req.client.c_str(), records);
+  }
+
+  // The operator: the token when one is set, else this machine.
+  bool mayAdminister(const HttpRequest& req, HttpResponse& res) const {
+    if (options_.token.empty() ? isLoopback(req.client) : hasToken(req)) return true;
+    if (!options_.token.empty()) res.setHeader("WWW-Authenticate", "Bearer");
+    sendError(res, options_.token.empty() ? 403 : 401,
+              options_.token.empty() ? "only this machine may delete records"
+                                     : "deleting a record needs the server's token "
+                                       "(Authorization: Bearer TOKEN)",
+              true);
+    return false;
   }
 
   // Hands each record of the selection, in its order, to add (at most
@@ -408,6 +488,8 @@ RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
   api("GET", "/api/records", &Archive::records);
   api("GET", "/api/records.csv", &Archive::recordsCsv);
   api("GET", R"(/api/records/(\d{1,18}))", &Archive::record);
+  api("DELETE", R"(/api/records/(\d{1,18}))", &Archive::retractRecord);
+  api("DELETE", R"(/api/uploads/(\d{1,18}))", &Archive::retractUpload);
   api("GET", "/api/compare", &Archive::compareJson);
   page("GET", "/", &Archive::recordsPage);
   page("GET", R"(/records/(\d{1,18}))", &Archive::recordPage);

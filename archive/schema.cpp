@@ -81,7 +81,8 @@ const std::vector<std::string>& recordColumns() {
       c.push_back(columnOf(f.name));
     for (const char* name : {"rating", "rating_kind", "rating_key", "mwips", "seconds", "modules",
                              "check_ok", "check_value", "microseconds", "dhrystones_per_second",
-                             "vax_mips", "file", "line", "source", "uploaded"})
+                             "vax_mips", "file", "line", "source", "uploaded", "upload_id",
+                             "consistent"})
       c.push_back(name);
     return c;
   }();
@@ -111,6 +112,8 @@ std::vector<Value> recordValues(const NewRecord& n) {
   v.push_back(Value::of((long long)r.line));
   v.push_back(Value::of(storableText(n.source)));
   v.push_back(Value::of(n.uploaded));
+  v.push_back(n.upload ? Value::of(n.upload) : Value::null());
+  v.push_back(Value::of((long long)n.consistent));
   return v;
 }
 
@@ -148,6 +151,15 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "CREATE INDEX records_program_date ON records (program, date_key, id)",
       "CREATE INDEX records_program_date_reversed ON records (program, date_key DESC, id)",
       "CREATE INDEX records_program ON records (program, id)",
+  }, {
+      // Retraction: each upload with its delete key's hash, the upload
+      // each record came in, and a tombstone for each record taken back.
+      // And whether a record's own figures agree.
+      std::string("CREATE TABLE uploads (id ") + t.id + ", key_hash TEXT NOT NULL, uploaded TEXT NOT NULL)",
+      "CREATE TABLE tombstones (hash TEXT PRIMARY KEY, retracted TEXT NOT NULL)",
+      "ALTER TABLE records ADD COLUMN upload_id " + I,
+      "ALTER TABLE records ADD COLUMN consistent " + I + " NOT NULL DEFAULT 1",
+      "CREATE INDEX records_upload ON records (upload_id)",
   }};
 }
 
@@ -164,6 +176,12 @@ void migrateSchema(const std::function<void(const std::string&)>& exec,
     for (const std::string& sql : steps[std::size_t(v)]) exec(sql);
   exec("DELETE FROM schema_version");
   exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
+}
+
+Value sqlParameter(const std::string& text) {
+  bool number = !text.empty() && text.size() <= 18 &&
+                text.find_first_not_of("0123456789") == std::string::npos;
+  return number ? Value::of(std::stoll(text)) : Value::of(text);
 }
 
 const char* const kSelectRows =
@@ -184,6 +202,7 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     condition("program = " + param(Value::of(std::string(programName(*query.program)))));
   // The text is in lower case already; lower() of both databases changes
   // the ASCII letters alike.
+  if (!query.includeInconsistent) condition("consistent = 1");
   for (const results::FieldMatch& m : query.matches)
     condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
               param(Value::of(storableText(m.text))) + ") > 0");

@@ -51,6 +51,10 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
 void migrateSchema(const std::function<void(const std::string&)>& exec,
                    const std::function<int()>& version, const SqlTypes& types);
 
+// A parameter of Store::SqlRun: an integer when it is a decimal number of
+// up to 18 digits, else text.
+Value sqlParameter(const std::string& text);
+
 // "SELECT ... FROM ... JOIN ...": the columns of stored records, in the
 // order rowToRecord expects them; a WHERE on r.id picks them.
 extern const char* const kSelectRows;

@@ -60,6 +60,7 @@ class Statement {
     return data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
   }
   bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  int columns() { return sqlite3_column_count(stmt_); }
 
  private:
   [[noreturn]] void fail() { throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
@@ -95,6 +96,8 @@ class Connection {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     exec("PRAGMA synchronous = FULL");
+    // A retracted record's bytes are overwritten, not left in free pages.
+    exec("PRAGMA secure_delete = ON");
   }
   bool healthy() const { return true; }
   ~Connection() {
@@ -215,6 +218,26 @@ class SqliteStore : public Store {
   int schemaVersion() override {
     Lease lease(pool_);
     return version(*lease);
+  }
+
+ protected:
+  void transact(const std::function<void(const SqlRun&)>& work) override {
+    Lease lease(pool_);
+    Connection& c = *lease;
+    Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
+    work([&](const std::string& sql, const std::vector<std::string>& params) {
+      Statement s(c.handle(), sql);
+      std::vector<Value> values;
+      for (const std::string& p : params) values.push_back(sqlParameter(p));
+      s.bind(values);
+      SqlRows rows;
+      while (s.step()) {
+        rows.emplace_back();
+        for (int k = 0; k < s.columns(); ++k) rows.back().push_back(s.text(k));
+      }
+      return rows;
+    });
+    transaction.commit();
   }
 
  private:

@@ -9,6 +9,7 @@
 // migrates it to kSchemaVersion, and refuses a database written by a newer
 // version of the program.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,7 +21,7 @@
 
 namespace archive {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Anything the database refused or could not do; the message is meant for
 // the operator's log, never for an HTTP answer.
@@ -37,6 +38,8 @@ struct NewRecord {
   std::string file;      // the file name the uploader gave
   std::string source;    // the uploader's address
   std::string uploaded;  // UTC, "2026-12-24T10:00:00Z"
+  long long upload = 0;  // the upload it came in (Store::newUpload), 0 for none
+  bool consistent = true;  // its own figures agree (results/plausibility.h)
 };
 
 // A record read back: the parsed record (read again from its raw text, so
@@ -48,6 +51,7 @@ struct StoredRecord {
   std::string hash;
   std::string source;
   std::string uploaded;
+  bool consistent = true;  // its own figures agree (results/plausibility.h)
 };
 
 // What the command line's selection means, in SQL: an optional program,
@@ -62,12 +66,26 @@ struct Query {
   bool reverse = false;
   long long limit = 100;
   long long offset = 0;
+  // False: only records whose own figures agree.
+  bool includeInconsistent = true;
 };
 
 // The outcome of storing one record: its id, and whether it was new.
 struct Stored {
   long long id = 0;
   bool added = false;
+};
+
+// A record taken back: its hash and when, kept so that it is never stored
+// again.
+struct Tombstone {
+  std::string hash;
+  std::string retracted;  // UTC, as NewRecord::uploaded
+};
+
+struct Retraction {
+  enum Outcome { Done, NoSuchUpload, WrongKey } outcome = Done;
+  std::vector<long long> ids;  // the records deleted
 };
 
 class Store {
@@ -81,6 +99,37 @@ class Store {
   virtual std::optional<StoredRecord> find(long long id) = 0;
   virtual long long count() = 0;
   virtual int schemaVersion() = 0;
+
+  // Uploads and their retraction, the same SQL on both databases
+  // (archive/retraction.cpp). A retracted record's row and text are
+  // deleted; a tombstone keeps its hash.
+
+  // A new upload whose records its delete key (kept as its hex SHA-256)
+  // can take back; returns its id.
+  long long newUpload(const std::string& keyHash, const std::string& uploaded);
+  // For each hash, whether a record of that hash was retracted.
+  std::vector<bool> retracted(const std::vector<std::string>& hashes);
+  // Deletes the records the upload stored, when keyHash is its key's hash
+  // (nullptr: the operator, who needs no key).
+  Retraction retractUpload(long long upload, const std::string* keyHash, const std::string& when);
+  // Deletes one record (the operator); false when there is none of that id.
+  bool retractRecord(long long id, const std::string& when);
+  std::vector<Tombstone> tombstones();
+  // Keeps the tombstones (a copy of another archive's), deleting any
+  // record they name.
+  void addTombstones(const std::vector<Tombstone>& tombstones);
+
+  // One statement's rows, every column as text ("" for NULL).
+  using SqlRows = std::vector<std::vector<std::string>>;
+  // Runs a statement with "?" for its parameters, each bound as an integer
+  // when it is a decimal number of up to 18 digits, else as text.
+  using SqlRun = std::function<SqlRows(const std::string& sql,
+                                       const std::vector<std::string>& params)>;
+
+ protected:
+  // Runs work in one transaction, committed when it returns and rolled
+  // back when it throws.
+  virtual void transact(const std::function<void(const SqlRun&)>& work) = 0;
 };
 
 // "postgresql://..." or "postgres://..." (a libpq connection URI) opens
