@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,19 @@ std::string plainAddress(std::string address) {
   if (address.compare(0, 7, "::ffff:") == 0 && address.find('.') != std::string::npos)
     address.erase(0, 7);
   return address;
+}
+
+// A header as HTTP allows it: a name of token characters, a value without
+// control characters but the tab (a NUL or CR in a value could split it
+// differently for whoever reads it next).
+bool validHeader(const std::string& name, const std::string& value) {
+  static const std::string kTokenPunctuation = "!#$%&'*+-.^_`|~";
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && kTokenPunctuation.find(char(c)) == std::string::npos) return false;
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
 }
 
 MHD_Result collect(void* fields, MHD_ValueKind, const char* key, std::size_t keySize,
@@ -311,6 +325,8 @@ struct Server::Impl {
     const MHD_ConnectionInfo* head =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
     if (head && head->header_size > kMaxHead) return refuse(connection, r, 431);
+    for (const auto& [name, value] : h.headers)
+      if (!validHeader(name, value)) return refuse(connection, r, 400);
     // Two lengths that differ leave the body's end in doubt: refused
     // rather than guessed (a proxy in front might guess otherwise).
     std::string length;

@@ -215,6 +215,10 @@ TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {
       {{{"Authorization", "Bearer correct horse battery staplex"}}, 401},
       {{{"Authorization", "Basic Y29ycmVjdA=="}}, 401},
       {{{"Authorization", "Bearer correct horse battery staple"}}, 200},
+      // The scheme's name is matched without regard to case; the token is not.
+      {{{"Authorization", "bearer correct horse battery staple"}}, 200},
+      {{{"Authorization", "BEARER correct horse battery staple"}}, 200},
+      {{{"Authorization", "Bearer CORRECT horse battery staple"}}, 401},
   };
   for (const auto& [headers, expected] : cases)
     EXPECT_EQ(upload(kDhry, "Dhry.txt", headers).first, expected);
