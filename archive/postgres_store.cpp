@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "archive/pool.h"
 #include "archive/schema.h"
@@ -98,6 +100,35 @@ class Connection {
     return run(r);
   }
 
+  // The rows (COPY's text format) into `sql`, a COPY ... FROM STDIN.
+  void copyIn(const std::string& sql, const std::string& rows) {
+    PGresult* started = PQexec(conn_, sql.c_str());
+    if (PQresultStatus(started) != PGRES_COPY_IN) {
+      run(started);
+      throw StoreError("PostgreSQL: COPY did not start");
+    }
+    PQclear(started);
+    bool sent = PQputCopyData(conn_, rows.data(), int(rows.size())) == 1;
+    if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
+      throw StoreError("PostgreSQL: " + trimmed(PQerrorMessage(conn_)));
+    // The COPY's own result, then the end of the command.
+    PGresult* result = PQgetResult(conn_);
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    run(result);
+  }
+
+  // The upload's staging table, made once per connection (outside any
+  // transaction, so that a rolled-back upload cannot take it away); its
+  // rows go at every commit.
+  void ensureStaging(const std::string& columns) {
+    if (staging_) return;
+    exec(
+        "CREATE TEMPORARY TABLE IF NOT EXISTS archive_staging ON COMMIT DELETE ROWS AS SELECT "
+        "0::bigint AS n, " +
+        columns + ", t.raw FROM records JOIN record_texts t ON false WITH NO DATA");
+    staging_ = true;
+  }
+
   // The statements of an upload, prepared once per connection.
   const char* prepare(const char* name, const std::string& sql) {
     if (!prepared_.count(name)) {
@@ -123,7 +154,47 @@ class Connection {
 
   PGconn* conn_ = nullptr;
   std::set<std::string> prepared_;
+  bool staging_ = false;
 };
+
+// One row of COPY's text format: tab-separated, \N for NULL, backslash
+// escapes for the bytes that delimit, bytea as \x and hex.
+void appendCopyText(std::string& out, const std::string& text) {
+  for (char ch : text) {
+    switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += ch;
+    }
+  }
+}
+
+void appendCopyRow(std::string& out, long long n, const std::vector<Value>& values,
+                   const std::string& raw) {
+  out += std::to_string(n);
+  char buffer[64];
+  for (const Value& v : values) {
+    out += '\t';
+    switch (v.kind) {
+      case Value::Null: out += "\\N"; break;
+      case Value::Integer: out += std::to_string(v.integer); break;
+      case Value::Real:
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v.real).ptr);
+        break;
+      case Value::Text: appendCopyText(out, v.text); break;
+      case Value::Blob: throw StoreError("PostgreSQL: a bytea column among the records' columns");
+    }
+  }
+  static const char kHex[] = "0123456789abcdef";
+  out += "\t\\\\x";
+  for (unsigned char byte : raw) {
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  out += '\n';
+}
 
 class PostgresStore : public Store {
  public:
@@ -132,35 +203,64 @@ class PostgresStore : public Store {
     migrate(*lease);
   }
 
+  // One upload in four round trips whatever its size: BEGIN, the rows
+  // through COPY into a staging table, one statement that stores the new
+  // ones and answers for all, COMMIT.
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
     Lease lease(pool_);
     Connection& c = *lease;
-    std::string columns, marks;
-    int k = 0;
-    for (const std::string& name : recordColumns()) {
-      columns += (k ? ", " : "") + name;
-      marks += (k ? ", $" : "$") + std::to_string(k + 1);
-      ++k;
+    std::string columns;
+    for (const std::string& name : recordColumns()) columns += (columns.empty() ? "" : ", ") + name;
+    c.ensureStaging(columns);
+    // A record twice in one upload is sent once; its later copies are
+    // answered as already present.
+    std::unordered_map<std::string_view, std::size_t> first;
+    std::vector<std::size_t> sentAs(records.size());
+    std::string rows;
+    std::size_t sent = 0;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      auto [at, isNew] = first.emplace(records[k].hash, sent);
+      sentAs[k] = at->second;
+      if (!isNew) continue;
+      appendCopyRow(rows, (long long)sent++, recordValues(records[k]), records[k].raw);
     }
-    const char* insert =
-        c.prepare("archive_insert", "INSERT INTO records (" + columns + ") VALUES (" + marks +
-                                        ") ON CONFLICT (hash) DO NOTHING RETURNING id");
-    const char* text =
-        c.prepare("archive_insert_text", "INSERT INTO record_texts (id, raw) VALUES ($1, $2)");
-    const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
     Transaction<Connection> transaction(c);
-    std::vector<Stored> stored;
-    for (const NewRecord& r : records) {
-      auto added = c.query("", recordValues(r), insert);
-      if (added->rows() == 1) {
-        long long id = added->integer(0, 0);
-        c.query("", {Value::of(id), Value::blob(r.raw)}, text);
-        stored.push_back({id, true});
-        continue;
+    c.copyIn("COPY archive_staging (n, " + columns + ", raw) FROM STDIN", rows);
+    const char* store = c.prepare(
+        "archive_store_staged",
+        "WITH added AS (INSERT INTO records (" + columns + ") SELECT " + columns +
+            " FROM archive_staging ORDER BY n ON CONFLICT (hash) DO NOTHING RETURNING id, hash), "
+            "texts AS (INSERT INTO record_texts (id, raw) SELECT a.id, s.raw FROM added a JOIN "
+            "archive_staging s ON s.hash = a.hash) "
+            "SELECT s.n, a.id, r.id FROM archive_staging s LEFT JOIN added a ON a.hash = s.hash "
+            "LEFT JOIN records r ON r.hash = s.hash ORDER BY s.n");
+    auto answer = c.query("", {}, store);
+    if (answer->rows() != int(sent))
+      throw StoreError("PostgreSQL: the staged upload was not stored");
+    std::vector<Stored> unique(sent);
+    for (int k = 0; k < answer->rows(); ++k) {
+      Stored& u = unique[std::size_t(answer->integer(k, 0))];
+      if (!answer->isNull(k, 1)) {
+        u = {answer->integer(k, 1), true};
+      } else if (!answer->isNull(k, 2)) {
+        u = {answer->integer(k, 2), false};
+      } else {
+        // Stored meanwhile by another server's upload, which committed
+        // after this statement began: a new statement sees it (below).
+        u.id = -1;
       }
-      auto found = c.query("", {Value::of(r.hash)}, find);
+    }
+    std::vector<Stored> stored(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      stored[k] = unique[sentAs[k]];
+      if (sentAs[k] != k && stored[k].id >= 0) stored[k].added = false;
+    }
+    const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      if (stored[k].id >= 0) continue;
+      auto found = c.query("", {Value::of(records[k].hash)}, find);
       if (found->rows() != 1) throw StoreError("PostgreSQL: a record was neither added nor found");
-      stored.push_back({found->integer(0, 0), false});
+      stored[k] = {found->integer(0, 0), false};
     }
     transaction.commit();
     return stored;
@@ -233,8 +333,8 @@ class PostgresStore : public Store {
     Transaction<Connection> transaction(c);
     c.exec(kMigrationLock);
     migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
-                   "DOUBLE PRECISION", "BYTEA"});
+                  {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT", "DOUBLE PRECISION",
+                   "BYTEA"});
     transaction.commit();
   }
 

@@ -79,6 +79,17 @@ TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
   EXPECT_EQ(second["duplicates"][1]["id"], first["accepted"][1]["id"]);
   EXPECT_EQ(store_->count(), 2);
 
+  // A record twice in one upload is stored once, its second copy answered
+  // with the first one's id; records old and new keep the upload's order.
+  auto [mixed, third] = upload(whetcalOf("Gamma") + whetcalOf("Alpha") + whetcalOf("Gamma"));
+  ASSERT_EQ(mixed, 200);
+  ASSERT_EQ(third["accepted"].size(), 1u);
+  ASSERT_EQ(third["duplicates"].size(), 2u);
+  EXPECT_EQ(third["duplicates"][0]["id"], first["accepted"][0]["id"]);
+  EXPECT_EQ(third["duplicates"][1]["id"], third["accepted"][0]["id"]);
+  EXPECT_EQ(third["duplicates"][1]["line"], 65);
+  EXPECT_EQ(store_->count(), 3);
+
   // The raw text is kept byte for byte, CR LF included.
   auto [found, record] =
       get("/api/records/" + std::to_string(first["accepted"][1]["id"].get<long long>()));
@@ -94,7 +105,7 @@ TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
     EXPECT_EQ(refused, 422) << bad;
     EXPECT_GE(answer["rejected"].size(), 1u);
   }
-  EXPECT_EQ(store_->count(), 2);
+  EXPECT_EQ(store_->count(), 3);
 }
 
 TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
