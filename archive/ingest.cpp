@@ -9,20 +9,21 @@
 namespace archive {
 
 std::string recordHash(std::string_view raw) {
+  // The text between line ends is copied as it stands; a CR before a line
+  // end (or the end) is the line end's, not the text's.
   std::string text;
   text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    // A CR before a line end (or the end) is the line end's, not the text's.
-    if (raw[i] == '\r') {
-      std::size_t j = i;
-      while (j < raw.size() && raw[j] == '\r') ++j;
-      if (j == raw.size() || raw[j] == '\n') {
-        i = j - 1;
-        continue;
-      }
+  std::size_t from = 0;
+  for (std::size_t i = raw.find('\r'); i != std::string_view::npos; i = raw.find('\r', i)) {
+    std::size_t j = raw.find_first_not_of('\r', i);
+    if (j == std::string_view::npos || raw[j] == '\n') {
+      text.append(raw, from, i - from);
+      from = j == std::string_view::npos ? raw.size() : j;
     }
-    text += raw[i];
+    if (j == std::string_view::npos) break;
+    i = j;
   }
+  text.append(raw, from, raw.size() - from);
   return sha256Hex(text);
 }
 

@@ -60,6 +60,9 @@ class Connection {
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
     PQsetClientEncoding(conn_, "UTF8");
+    // The archive's statements are short: compiling one (which PostgreSQL
+    // does for a large upload's store statement) costs more than it saves.
+    PQclear(PQexec(conn_, "SET jit = off"));
   }
   ~Connection() { PQfinish(conn_); }
 

@@ -98,6 +98,10 @@ class Connection {
     exec("PRAGMA synchronous = FULL");
     // A retracted record's bytes are overwritten, not left in free pages.
     exec("PRAGMA secure_delete = ON");
+    // An upload of many records touches pages of every index; with room for
+    // them (16 MiB, taken only as used) SQLite writes each page once per
+    // commit instead of spilling and writing it again.
+    exec("PRAGMA cache_size = -16384");
   }
   bool healthy() const { return true; }
   ~Connection() {

@@ -2,8 +2,15 @@
 // them) per second into SQLite and PostgreSQL, and the time to answer a
 // page of 100 records out of a million, for each order and filter.
 //
+// Beside the uploads run their anchors, the databases' own bulk loaders
+// given the same rows in one transaction: the sqlite3 shell's .import and
+// psql's COPY, each into a copy of the archive's schema
+// (BM_ImportSqlite, BM_CopyPostgresql). Only ratios of one run count on
+// a shared machine.
+//
 // PostgreSQL runs when ARCHIVE_BENCH_POSTGRESQL holds the URI of a
-// database that may be filled (it is emptied first). The database of a
+// database that may be filled (it is not emptied; the anchor's copy of
+// the schema is the schema bench_anchor in it). The database of a
 // million records is built once (about a minute) and kept in the working
 // directory as archive-million.sqlite; ARCHIVE_BENCH_MILLION=N changes
 // the number of records.
@@ -11,7 +18,16 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,6 +35,7 @@
 #include <thread>
 
 #include "archive/ingest.h"
+#include "archive/schema.h"
 #include "archive/server.h"
 #include "archive/store.h"
 #include "results/parser.h"
@@ -87,6 +104,7 @@ class Served {
     archive::ServerOptions options;
     options.host = "127.0.0.1";
     options.port = 0;
+    options.maxUpload = std::size_t(1) << 30;  // uploads of 10,000 records
     server_ = std::make_unique<archive::Server>(*store_, options);
     server_->bind();
     thread_ = std::thread([this] { server_->run(); });
@@ -149,7 +167,12 @@ void uploads(benchmark::State& state, archive::Store* raw) {
 void BM_UploadSqlite(benchmark::State& state) {
   uploads(state, archive::openStore(freshSqlite("upload")).release());
 }
-BENCHMARK(BM_UploadSqlite)->Arg(1)->Arg(10)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadSqlite)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_UploadPostgresql(benchmark::State& state) {
   uploads(state, freshPostgres(state).release());
@@ -158,8 +181,142 @@ BENCHMARK(BM_UploadPostgresql)
     ->Arg(1)
     ->Arg(10)
     ->Arg(100)
+    ->Arg(10000)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// Runs a program with its arguments (no shell) and waits for it; false
+// unless it exits with 0.
+bool runProgram(const std::vector<std::string>& args, const char* input = nullptr) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input) posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+std::string csvField(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::string valueText(const archive::Value& v) {
+  switch (v.kind) {
+    case archive::Value::Integer: return std::to_string(v.integer);
+    case archive::Value::Real: return results::fixedText(v.real, 6);
+    case archive::Value::Text:
+    case archive::Value::Blob: return v.text;
+    default: return "";
+  }
+}
+
+// COPY's text format of one value (NULL as \N).
+std::string copyText(const archive::Value& v) {
+  if (v.kind == archive::Value::Null) return "\\N";
+  std::string out;
+  for (char c : valueText(v)) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string columnList() {
+  std::string columns = "id";
+  for (const std::string& c : archive::recordColumns()) columns += ", " + c;
+  return columns;
+}
+
+// The rows of state.range(0) new records with their ids, written for the
+// anchor's loader: CSV files for .import or a psql script of two COPYs.
+void writeAnchorRows(long long& n, int count, std::mt19937& random, bool copyScript,
+                     const std::string& prefix) {
+  std::ofstream rows(prefix + (copyScript ? ".psql" : "-records.csv"), std::ios::binary);
+  std::ofstream texts;
+  if (!copyScript) texts.open(prefix + "-texts.csv", std::ios::binary);
+  std::vector<archive::NewRecord> batch;
+  for (int k = 0; k < count; ++k) batch.push_back(whetcal().make(n++, random));
+  long long first = n - count;
+  if (copyScript)
+    rows << "\\set ON_ERROR_STOP 1\nBEGIN;\nCOPY records (" << columnList() << ") FROM STDIN;\n";
+  for (int k = 0; k < count; ++k) {
+    std::vector<archive::Value> values = archive::recordValues(batch[std::size_t(k)]);
+    rows << first + k;
+    for (const archive::Value& v : values)
+      rows << (copyScript ? "\t" + copyText(v) : "," + csvField(valueText(v)));
+    rows << "\n";
+    if (!copyScript) texts << first + k << "," << csvField(batch[std::size_t(k)].raw) << "\n";
+  }
+  if (!copyScript) return;
+  rows << "\\.\nCOPY record_texts (id, raw) FROM STDIN;\n";
+  static const char kHex[] = "0123456789abcdef";
+  for (int k = 0; k < count; ++k) {
+    rows << first + k << "\t\\\\x";
+    for (unsigned char c : batch[std::size_t(k)].raw) rows << kHex[c >> 4] << kHex[c & 15];
+    rows << "\n";
+  }
+  rows << "\\.\nCOMMIT;\n";
+}
+
+// The anchor of BM_UploadSqlite: the sqlite3 shell imports the same rows
+// into a copy of the schema in one transaction, as synchronous as the
+// archive (WAL, synchronous = FULL).
+void BM_ImportSqlite(benchmark::State& state) {
+  std::string path = freshSqlite("import");
+  archive::openStore(path);  // the schema
+  std::mt19937 random(std::random_device{}());
+  long long n = (long long)(random() % 1000000000) * 1000;
+  std::string prefix = "archive-bench-import";
+  for (auto _ : state) {
+    state.PauseTiming();
+    writeAnchorRows(n, int(state.range(0)), random, false, prefix);
+    state.ResumeTiming();
+    if (!runProgram({"sqlite3", "-bail", path, "PRAGMA synchronous = FULL", "BEGIN",
+                     ".import --csv " + prefix + "-records.csv records",
+                     ".import --csv " + prefix + "-texts.csv record_texts", "COMMIT"}))
+      state.SkipWithError("sqlite3 .import failed");
+  }
+  for (const char* suffix : {"-records.csv", "-texts.csv"}) std::remove((prefix + suffix).c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ImportSqlite)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The anchor of BM_UploadPostgresql: psql COPYs the same rows into a copy
+// of the schema (the schema bench_anchor) in one transaction.
+void BM_CopyPostgresql(benchmark::State& state) {
+  const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
+  if (!uri || !*uri) return state.SkipWithError("set ARCHIVE_BENCH_POSTGRESQL to a database URI");
+  if (!runProgram({"psql", "-X", "-q", "-d", uri, "-c", "CREATE SCHEMA IF NOT EXISTS bench_anchor"}))
+    return state.SkipWithError("psql cannot create the schema bench_anchor");
+  std::string anchor = std::string(uri) + (std::strchr(uri, '?') ? "&" : "?") +
+                       "options=-csearch_path%3Dbench_anchor%2Cpublic";
+  archive::openStore(anchor);  // the schema
+  std::mt19937 random(std::random_device{}());
+  long long n = (long long)(random() % 1000000000) * 1000;
+  std::string prefix = "archive-bench-copy";
+  for (auto _ : state) {
+    state.PauseTiming();
+    writeAnchorRows(n, int(state.range(0)), random, true, prefix);
+    state.ResumeTiming();
+    if (!runProgram({"psql", "-X", "-q", "-d", anchor, "-f", prefix + ".psql"}))
+      state.SkipWithError("psql COPY failed");
+  }
+  std::remove((prefix + ".psql").c_str());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_CopyPostgresql)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A server over a million records (three whetcal to one dhry), filled
 // straight through the store in large transactions when they are not
