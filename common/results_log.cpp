@@ -53,24 +53,28 @@ bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
                        const char* fileName) {
   const platform::AppendResult appended = file.append(record);
   const bool closed = file.close();
-  if (appended.saved && closed) return true;
   std::string message;
-  if (!appended.saved && appended.restoreError.empty()) {
-    message = platform::format("The results of this run were not saved to %s: %s; the file is left as it was\n",
-                               fileName, appended.error.c_str());
+  if (appended.saved && appended.fileReplaced)
+    message = platform::format(
+        "%s was removed or replaced during the run; the record was filed in the %s there now\n",
+        fileName, fileName);
+  if (!appended.saved && appended.partialBytesLeft == 0) {
+    message = platform::format(
+        "The results of this run were not saved to %s: %s; the file is left as it was\n", fileName,
+        appended.error.c_str());
   } else if (!appended.saved) {
     message = platform::format(
         "The results of this run were not saved to %s: %s; %llu bytes of a partial record "
         "were left at its end (%s)\n",
         fileName, appended.error.c_str(),
         static_cast<unsigned long long>(appended.partialBytesLeft), appended.restoreError.c_str());
-  } else {
+  } else if (!closed) {
     // The record was flushed before the close, so it is in the file; the
     // failed close is still worth knowing.
-    message = platform::format("%s could not be closed after the record was saved: %s\n",
-                               fileName, file.error().c_str());
+    message += platform::format("%s could not be closed after the record was saved: %s\n",
+                                fileName, file.error().c_str());
   }
-  platform::errorWrite(message.c_str());
+  if (!message.empty()) platform::errorWrite(message.c_str());
   return appended.saved;
 }
 

@@ -32,9 +32,10 @@ void printClosingNotice(const char* shownFileName, bool askDetails);
 
 // Appends the whole record (composed in memory, "\n" line ends) and closes
 // the file. If it was not saved, tells the user on stderr, and why: that
-// the file was left as it was, or, only when the partial record could not
+// the file was left as it was, or, only when a partial record could not
 // be taken back, how many bytes of it were left. Returns false then: a lost
-// result must never pass in silence.
+// result must never pass in silence. A record filed in another file than
+// the one opened (the name's file was removed or replaced) is said too.
 bool fileResultsRecord(platform::ResultsFile& file, const std::string& record,
                        const char* fileName);
 

@@ -24,9 +24,13 @@ struct AppendResult {
   // When not saved and the file could not be put back to its length
   // before the append: how many bytes of a partial record were left at its
   // end, and why the file could not be put back. 0 when the file is as it
-  // was before the append.
+  // was before the append (nothing to take back, or taken back).
   std::uint64_t partialBytesLeft = 0;
   std::string restoreError;
+  // The name no longer named the file opened (it was removed, renamed or
+  // replaced during the run): the record was meant for, and when saved is
+  // in, the file that the name names now, created if there was none.
+  bool fileReplaced = false;
 };
 
 class ResultsFile {
@@ -48,7 +52,10 @@ class ResultsFile {
   // the file locked against the other programs' appends, written at its
   // end and flushed to storage before it counts as saved. After a failed
   // or short write, or a failed flush, the file is cut back to its length
-  // before the append, so that no partial record stays behind.
+  // before the append, so that no partial record stays behind. The record
+  // goes where the name points when it is filed: a file that lost its name
+  // since open() (or lent it to another) is closed unchanged, and the
+  // file under the name now is opened as open() does and takes it.
   AppendResult append(std::string_view text);
 
   // Closes the file; returns false (error() says why) if the close failed.
@@ -57,9 +64,18 @@ class ResultsFile {
   const std::string& error() const { return error_; }
 
  private:
+  // Opens name_ with access_ into handle_ and regular_; false with error_
+  // set when it cannot be taken.
+  bool openName();
+  // Whether name_ still names the open file (false also when it cannot be
+  // told).
+  bool stillNamed() const;
+
   // The system's descriptor or handle of the open file; -1 when closed.
   std::intptr_t handle_ = -1;
   bool regular_ = false;  // false: a character device, which has no length
+  std::string name_;
+  ResultsAccess access_ = ResultsAccess::ReadAppend;
   std::string error_;
 };
 

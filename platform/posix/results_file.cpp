@@ -62,16 +62,28 @@ bool flushed(int fd) {
   return r == 0 || errno == EINVAL;
 }
 
+// How many times the name is looked up again when it names another file
+// than the one just opened under it: a name that keeps changing under the
+// program gets no record.
+constexpr int kNameLookups = 3;
+
 }  // namespace
 
 ResultsFile::~ResultsFile() { close(); }
 
 bool ResultsFile::open(const char* name, ResultsAccess access) {
   error_.clear();
+  name_ = name;
+  access_ = access;
   // A record that would take the file past the file-size limit must fail
   // as a write (EFBIG), reported and rolled back, not kill the program.
   signal(SIGXFSZ, SIG_IGN);
-  const int mode = access == ResultsAccess::ReadAppend ? O_RDWR : O_WRONLY;
+  return openName();
+}
+
+bool ResultsFile::openName() {
+  const char* name = name_.c_str();
+  const int mode = access_ == ResultsAccess::ReadAppend ? O_RDWR : O_WRONLY;
   // Non-blocking only for the open: a FIFO without a reader would block it
   // for ever. The flag is cleared again at once.
   int fd;
@@ -111,14 +123,45 @@ bool ResultsFile::open(const char* name, ResultsAccess access) {
   return true;
 }
 
+bool ResultsFile::stillNamed() const {
+  struct stat opened {}, named {};
+  if (fstat(static_cast<int>(handle_), &opened) != 0) return true;  // cannot tell
+  if (opened.st_nlink == 0) return false;                            // no name at all
+  if (::stat(name_.c_str(), &named) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 AppendResult ResultsFile::append(std::string_view text) {
   AppendResult result;
   if (handle_ < 0) {
     result.error = reason(EBADF);
     return result;
   }
-  const int fd = static_cast<int>(handle_);
   const std::string bytes = toTextMode(text);
+
+  // The record goes into the file that the name names, checked under the
+  // lock (a concurrent run of the suite replaces nothing while it holds
+  // the lock; another program may rename without one).
+  for (int lookup = 0;; ++lookup) {
+    if (regular_ && !lockFile(static_cast<int>(handle_), F_WRLCK)) {
+      result.error = reason(errno);
+      return result;
+    }
+    if (stillNamed()) break;
+    // Closed unchanged: a record written there would have no name to be
+    // found by, or be in the wrong file.
+    result.fileReplaced = true;
+    close();
+    if (lookup == kNameLookups) {
+      result.error = "the name was replaced again and again";
+      return result;
+    }
+    if (!openName()) {
+      result.error = error_;
+      return result;
+    }
+  }
+  const int fd = static_cast<int>(handle_);
 
   if (!regular_) {
     // A device has no length to restore: either it takes the whole record
@@ -132,10 +175,6 @@ AppendResult ResultsFile::append(std::string_view text) {
     return result;
   }
 
-  if (!lockFile(fd, F_WRLCK)) {
-    result.error = reason(errno);
-    return result;
-  }
   struct stat before {};
   if (fstat(fd, &before) != 0) {
     result.error = reason(errno);
@@ -153,20 +192,24 @@ AppendResult ResultsFile::append(std::string_view text) {
     result.saved = true;
   } else {
     result.error = reason(errno);
-    int r;
-    do {
-      r = ftruncate(fd, before.st_size);
-    } while (r != 0 && errno == EINTR);
-    if (r == 0) {
-      flushed(fd);
+    struct stat after {};
+    if (fstat(fd, &after) == 0 && after.st_size <= before.st_size) {
+      // Nothing of the record reached the file: nothing to take back.
     } else {
-      result.restoreError = reason(errno);
-      struct stat after {};
-      result.partialBytesLeft =
-          fstat(fd, &after) != 0 ? written
-          : after.st_size > before.st_size
-              ? static_cast<std::uint64_t>(after.st_size - before.st_size)
-              : 0;
+      int r;
+      do {
+        r = ftruncate(fd, before.st_size);
+      } while (r != 0 && errno == EINTR);
+      if (r == 0) {
+        flushed(fd);
+      } else {
+        result.restoreError = reason(errno);
+        result.partialBytesLeft =
+            fstat(fd, &after) != 0 ? written
+            : after.st_size > before.st_size
+                ? static_cast<std::uint64_t>(after.st_size - before.st_size)
+                : 0;
+      }
     }
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);

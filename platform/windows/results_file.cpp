@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -52,16 +53,29 @@ std::string reason(DWORD error) {
   return n > 0 ? std::string(text) : "error " + std::to_string(error);
 }
 
+
+// How many times the name is looked up again when it names another file
+// than the one just opened under it: a name that keeps changing under the
+// program gets no record.
+constexpr int kNameLookups = 3;
+
 }  // namespace
 
 ResultsFile::~ResultsFile() { close(); }
 
 bool ResultsFile::open(const char* name, ResultsAccess access) {
   error_.clear();
+  name_ = name;
+  access_ = access;
+  return openName();
+}
+
+bool ResultsFile::openName() {
+  const char* name = name_.c_str();
   // Other programs may read, append, rename or delete at the same time, as
   // on POSIX systems; the lock taken by append keeps their records apart.
   const DWORD rights =
-      access == ResultsAccess::ReadAppend ? GENERIC_READ | FILE_APPEND_DATA : FILE_APPEND_DATA;
+      access_ == ResultsAccess::ReadAppend ? GENERIC_READ | FILE_APPEND_DATA : FILE_APPEND_DATA;
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   for (int attempt = 0;; ++attempt) {
@@ -100,16 +114,72 @@ bool ResultsFile::open(const char* name, ResultsAccess access) {
   return true;
 }
 
+bool ResultsFile::stillNamed() const {
+  // A device has no file index to compare.
+  if (!regular_) return true;
+  const HANDLE h = asHandle(static_cast<int>(handle_));
+  // A file deleted while it is open keeps its name, "delete pending", until
+  // its last handle is closed, and no one can open it under that name.
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending)
+    return false;
+  BY_HANDLE_FILE_INFORMATION opened{}, named{};
+  if (!GetFileInformationByHandle(h, &opened)) return true;  // cannot tell
+  if (opened.nNumberOfLinks == 0) return false;              // no name at all
+  const HANDLE byName = CreateFileA(name_.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (byName == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+  }
+  const bool same = GetFileInformationByHandle(byName, &named) &&
+                    named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                    named.nFileIndexHigh == opened.nFileIndexHigh &&
+                    named.nFileIndexLow == opened.nFileIndexLow;
+  CloseHandle(byName);
+  return same;
+}
+
 AppendResult ResultsFile::append(std::string_view text) {
   AppendResult result;
   if (handle_ < 0) {
     result.error = std::strerror(EBADF);
     return result;
   }
-  const HANDLE h = asHandle(static_cast<int>(handle_));
   const std::string bytes = toTextMode(text);
-  auto writeAll = [&](DWORD& failure) {
-    std::size_t done = 0;
+
+  // The whole file, however long it grows, locked from before its length
+  // is taken until after a rollback: another program's append can neither
+  // land inside this record nor be cut off by the rollback. The record goes
+  // into the file that the name names, checked under that lock.
+  OVERLAPPED whole{};
+  for (int lookup = 0;; ++lookup) {
+    if (regular_ && !LockFileEx(asHandle(static_cast<int>(handle_)), LOCKFILE_EXCLUSIVE_LOCK, 0,
+                                MAXDWORD, MAXDWORD, &whole)) {
+      result.error = reason(GetLastError());
+      return result;
+    }
+    if (stillNamed()) break;
+    // Closed unchanged: a record written there would have no name to be
+    // found by, or be in the wrong file. Closing it also ends a pending
+    // delete, so that the name is free to be created again.
+    result.fileReplaced = true;
+    close();
+    if (lookup == kNameLookups) {
+      result.error = "the name was replaced again and again";
+      return result;
+    }
+    if (!openName()) {
+      result.error = error_;
+      return result;
+    }
+  }
+  const HANDLE h = asHandle(static_cast<int>(handle_));
+
+  std::size_t done = 0;
+  DWORD failure = 0;
+  auto writeAll = [&] {
     while (done < bytes.size()) {
       DWORD written = 0;
       if (!WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written,
@@ -126,52 +196,53 @@ AppendResult ResultsFile::append(std::string_view text) {
     return true;
   };
 
-  DWORD failure = 0;
   if (!regular_) {
     // A device has no length to restore: it takes the record or not.
-    result.saved = writeAll(failure);
+    result.saved = writeAll();
     if (!result.saved) result.error = reason(failure);
     return result;
   }
 
-  // The whole file, however long it grows, locked from before its length
-  // is taken until after a rollback: another program's append can neither
-  // land inside this record nor be cut off by the rollback.
-  OVERLAPPED whole{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-    result.error = reason(GetLastError());
-    return result;
-  }
   LARGE_INTEGER before{};
   bool ok = GetFileSizeEx(h, &before) != 0;
   if (!ok) failure = GetLastError();
-  ok = ok && writeAll(failure);
+  const bool lengthKnown = ok;
+  ok = ok && writeAll();
   if (ok && !FlushFileBuffers(h)) {
     failure = GetLastError();
     ok = false;
   }
   result.saved = ok;
-  if (!ok) {
+  if (!ok && lengthKnown) {
     result.error = reason(failure);
-    // Put the file back to its length before the append. The handle only
-    // appends, so the cut goes through a second handle with write access.
-    bool restored = false;
-    DWORD restoreFailure = 0;
-    HANDLE cut = ReOpenFile(h, GENERIC_WRITE, kShareAll, 0);
-    if (cut != INVALID_HANDLE_VALUE) {
-      restored = SetFilePointerEx(cut, before, nullptr, FILE_BEGIN) && SetEndOfFile(cut);
-      if (restored) FlushFileBuffers(cut);
-      else restoreFailure = GetLastError();
-      CloseHandle(cut);
-    } else {
-      restoreFailure = GetLastError();
+    // Nothing of the record in the file (a disk full from its first byte):
+    // nothing to take back.
+    LARGE_INTEGER after{};
+    const bool afterKnown = GetFileSizeEx(h, &after) != 0;
+    if (!afterKnown || after.QuadPart > before.QuadPart) {
+      // Put the file back to its length before the append. The handle only
+      // appends, so the cut goes through a second handle with write access.
+      bool restored = false;
+      DWORD restoreFailure = 0;
+      HANDLE cut = ReOpenFile(h, GENERIC_WRITE, kShareAll, 0);
+      if (cut != INVALID_HANDLE_VALUE) {
+        restored = SetFilePointerEx(cut, before, nullptr, FILE_BEGIN) && SetEndOfFile(cut);
+        if (restored) FlushFileBuffers(cut);
+        else restoreFailure = GetLastError();
+        CloseHandle(cut);
+      } else {
+        restoreFailure = GetLastError();
+      }
+      if (!restored) {
+        result.restoreError = reason(restoreFailure);
+        result.partialBytesLeft =
+            GetFileSizeEx(h, &after)
+                ? std::uint64_t(std::max<LONGLONG>(after.QuadPart - before.QuadPart, 0))
+                : done;
+      }
     }
-    if (!restored) {
-      result.restoreError = reason(restoreFailure);
-      LARGE_INTEGER after{};
-      if (GetFileSizeEx(h, &after) && after.QuadPart > before.QuadPart)
-        result.partialBytesLeft = static_cast<std::uint64_t>(after.QuadPart - before.QuadPart);
-    }
+  } else if (!ok) {
+    result.error = reason(failure);
   }
   UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
   return result;

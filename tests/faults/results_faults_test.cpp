@@ -148,21 +148,6 @@ struct FilingCase {
 const std::string kEarlier(4096 - 200, 'e');
 
 const FilingCase kFilingCases[] = {
-    {"a disk that fills up inside the record",
-     [](ResultsFaults& t, const std::string& results) -> std::string {
-       // A 64 KiB memory file system: the earlier content leaves room in
-       // its last page for the start of the record only.
-       if (mount("tmpfs", t.dir_.c_str(), "tmpfs", 0, "size=64k") != 0)
-         return std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
-       t.mounted_ = true;
-       writeFile(results, kEarlier);
-       fillUp(t.dir_);
-       return "";
-     },
-     [](RunOptions&) {}, 1,
-     "The results of this run were not saved to %s: No space left on device; the file is left "
-     "as it was\n",
-     FileAfter::Unchanged},
     {"the file-size limit reached inside the record",
      [](ResultsFaults&, const std::string& results) -> std::string {
        writeFile(results, kEarlier);
@@ -271,6 +256,34 @@ TEST_P(ResultsFaults, EachRecordIsWholeOrAbsentAndNothingStopsTheRun) {
   }
 }
 
+TEST_P(ResultsFaults, AFullDiskLeavesTheFileAsItWas) {
+  const Program& p = GetParam();
+  // A 64 KiB memory file system filled up behind the earlier content: its
+  // last page full, or with room for the start of the record only.
+  for (const std::string& earlier : {std::string(4096, 'e'), kEarlier}) {
+    SCOPED_TRACE(earlier.size() % 4096 == 0 ? "full from the record's first byte"
+                                             : "full inside the record");
+    TearDown();
+    SetUp();
+    if (mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    mounted_ = true;
+    writeFile(resultsPath(), earlier);
+    fillUp(dir_);
+    RunOptions o;
+    o.fakeTime = p.fakeTime;
+    o.workDir = dir_;
+    o.timeoutSeconds = 60;
+    const RunResult r = testsupport::runProgram(p.path, o);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_SAME_TEXT(crlf("The results of this run were not saved to " + std::string(p.resultsFile) +
+                          ": No space left on device; the file is left as it was\n"),
+                     r.err);
+    EXPECT_SAME_TEXT(earlier, readFile(resultsPath()));
+  }
+}
+
 TEST_P(ResultsFaults, AProgramEndedBeforeItsLastAnswerAddsNothing) {
   const Program& p = GetParam();
   const std::string earlier = "an earlier record\r\n";
@@ -299,6 +312,68 @@ TEST_P(ResultsFaults, AProgramEndedBeforeItsLastAnswerAddsNothing) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, c.first);
     EXPECT_EQ(readFile(resultsPath()), earlier);
+  }
+}
+
+TEST_P(ResultsFaults, TheRecordGoesWhereTheNamePointsWhenItIsFiled) {
+  const Program& p = GetParam();
+  const std::string answers = "a\nb\nc\nd\ne\nf\ng\nh\ni\n";
+  RunOptions o;
+  o.fakeTime = p.fakeTime;
+  o.workDir = dir_;
+  o.stdinText = answers;
+  o.timeoutSeconds = 60;
+  const RunResult reference = testsupport::runProgram(p.path, o);
+  ASSERT_EQ(reference.exitCode, 0) << reference.err;
+  const std::string record = readFile(resultsPath());
+  ASSERT_FALSE(record.empty());
+
+  const std::string earlier = "an earlier record\r\n", other = "another file's record\r\n";
+  struct Case {
+    const char* name;
+    // Done in the working directory while the program waits for its first
+    // answer.
+    std::function<void(const std::string& results, const std::string& dir)> act;
+    std::string filed;  // what the name holds at the end
+    const char* kept;   // where the earlier file can still be read, if anywhere
+  };
+  const Case cases[] = {
+      {"deleted", [](const std::string& results, const std::string&) { unlink(results.c_str()); },
+       record, nullptr},
+      {"renamed",
+       [](const std::string& results, const std::string& dir) {
+         rename(results.c_str(), (dir + "/moved").c_str());
+       },
+       record, "moved"},
+      {"replaced by another file",
+       [&](const std::string& results, const std::string& dir) {
+         writeFile(dir + "/new", other);
+         link(results.c_str(), (dir + "/kept").c_str());
+         rename((dir + "/new").c_str(), results.c_str());
+       },
+       other + record, "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    writeFile(resultsPath(), earlier);
+    RunOptions run = o;
+    run.workDir = dir_;
+    run.stdinMode = StdinMode::Pipe;
+    run.stdinText = "";
+    run.signalWhenOutputContains = p.firstPrompt;
+    run.atOutput = [&] { c.act(resultsPath(), dir_); };
+    run.stdinAtOutput = answers;
+    const RunResult r = testsupport::runProgram(p.path, run);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_SAME_TEXT(crlf(std::string(p.resultsFile) +
+                          " was removed or replaced during the run; the record was filed in the " +
+                          p.resultsFile + " there now\n"),
+                     r.err);
+    EXPECT_SAME_TEXT(c.filed, readFile(resultsPath()));
+    if (c.kept) EXPECT_SAME_TEXT(earlier, readFile(dir_ + "/" + c.kept));
   }
 }
 

@@ -278,6 +278,15 @@ void execChild(const ChildCommand& command) {
 }
 
 namespace {
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+}
+
 RunResult runOnce(const std::string& program, const RunOptions& options) {
   signal(SIGPIPE, SIG_IGN);
   std::string scratch = makeTempDir("run_");
@@ -350,12 +359,7 @@ RunResult runOnce(const std::string& program, const RunOptions& options) {
 
   if (options.stdinMode == StdinMode::Pipe) {
     close(pipeFds[0]);
-    size_t done = 0;
-    while (done < options.stdinText.size()) {
-      ssize_t n = write(pipeFds[1], options.stdinText.data() + done, options.stdinText.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
+    writeAll(pipeFds[1], options.stdinText);
   }
 
   RunResult result;
@@ -371,6 +375,11 @@ RunResult runOnce(const std::string& program, const RunOptions& options) {
       else
         kill(pid, options.killSignal);
       signalled = true;
+      if (!options.stdinAtOutput.empty() && pipeFds[1] >= 0) {
+        writeAll(pipeFds[1], options.stdinAtOutput);
+        close(pipeFds[1]);
+        pipeFds[1] = -1;
+      }
       if (options.resumeAfterMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.resumeAfterMs));
         kill(pid, SIGCONT);

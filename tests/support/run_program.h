@@ -48,6 +48,9 @@ struct RunOptions {
   std::string signalWhenOutputContains;
   int killSignal = 9;
   std::function<void()> atOutput;
+  // With StdinMode::Pipe: written to stdin right after that, and then the
+  // pipe is closed (the user answers once the test has acted).
+  std::string stdinAtOutput;
   // When > 0: SIGCONT this many milliseconds after killSignal (a SIGSTOP:
   // the program suspended for that long).
   int resumeAfterMs = 0;
