@@ -78,6 +78,7 @@ class Connection {
       throw StoreError("cannot open " + path + ": " + message);
     }
     sqlite3_busy_timeout(db_, 30000);
+    refuseForeign(path);
     // WAL lets readers go on while an upload commits; FULL syncs the log
     // at every commit, which is what makes an answered upload durable.
     // Switching a new database to WAL takes a lock that SQLite does not
@@ -102,6 +103,22 @@ class Connection {
     // them (16 MiB, taken only as used) SQLite writes each page once per
     // commit instead of spilling and writing it again.
     exec("PRAGMA cache_size = -16384");
+  }
+  // A file that holds tables, but not the archive's version table, belongs
+  // to something else: it is refused before anything in it (even its
+  // journal mode) is changed.
+  void refuseForeign(const std::string& path) {
+    sqlite3_stmt* tables = nullptr;
+    int rc = sqlite3_prepare_v2(
+        db_, "SELECT count(*), count(CASE WHEN name = 'schema_version' THEN 1 END) "
+             "FROM sqlite_master WHERE type = 'table'",
+        -1, &tables, nullptr);
+    bool foreign = rc == SQLITE_OK && sqlite3_step(tables) == SQLITE_ROW &&
+                   sqlite3_column_int(tables, 0) > 0 && sqlite3_column_int(tables, 1) == 0;
+    sqlite3_finalize(tables);
+    if (!foreign) return;  // other failures are reported by what follows
+    sqlite3_close(db_);
+    throw StoreError(path + " is not an archive database (it holds other tables)");
   }
   bool healthy() const { return true; }
   ~Connection() {

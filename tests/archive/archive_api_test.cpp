@@ -435,6 +435,38 @@ TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
   }
 }
 
+TEST(ArchiveSqliteFile, AFileOfOtherTablesIsRefusedAndLeftAsItWas) {
+  std::string dir = testsupport::makeTempDir("archive-foreign-");
+  // Another program's tables, and a table of the archive's name without
+  // its version table.
+  for (const char* sql : {"CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('mine')",
+                          "CREATE TABLE records (id INTEGER PRIMARY KEY, name TEXT)"}) {
+    std::string path = dir + "/other.sqlite";
+    std::remove(path.c_str());
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &c), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(c, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(c);
+    std::string before = testsupport::readFile(path);
+    std::string expected = path + " is not an archive database (it holds other tables)";
+    try {
+      archive::openStore(path);
+      ADD_FAILURE() << "opened a database of other tables: " << sql;
+    } catch (const archive::StoreError& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+    testsupport::RunOptions run;
+    run.args = {"serve", "--db", path, "--listen", "127.0.0.1:0"};
+    run.timeoutSeconds = 30;
+    testsupport::RunResult r = testsupport::runProgram(BENCHRESULTS_PATH, run);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "benchresults: " + expected + "\n");
+    EXPECT_EQ(testsupport::readFile(path), before) << sql;
+    EXPECT_NE(access((path + "-wal").c_str(), F_OK), 0) << sql;
+  }
+  testsupport::removeTree(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveServer, ::testing::Values(Backend::Sqlite),
                          backendName);
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveApi,
