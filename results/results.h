@@ -34,6 +34,7 @@
 
 #include "results/compare.h"    // IWYU pragma: export
 #include "results/formatter.h"  // IWYU pragma: export
+#include "results/machine.h"    // IWYU pragma: export
 #include "results/parser.h"     // IWYU pragma: export
 #include "results/record.h"     // IWYU pragma: export
 #include "results/select.h"     // IWYU pragma: export

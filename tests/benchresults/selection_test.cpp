@@ -146,6 +146,42 @@ TEST(BenchresultsSelection, KeepsOneOfRecordsThatAreTheSameBytes) {
   EXPECT_EQ(selectRecords(records, keepAll).size(), 6u);
 }
 
+// A machine is its four hardware answers, compared without regard to
+// blanks or ASCII case; OS and options answers make its configuration.
+TEST(BenchresultsMachine, IsItsHardwareAnswersWithOsAndOptionsAsConfiguration) {
+  Record a;
+  a.pcModel = "  Server  room A ";
+  a.cpu = "AMD\tEPYC";
+  a.clockMhz = "2596";
+  a.cache = "L3 32 MB";
+  a.hwOptions = "g++ 12.2 x86-64 -O2 -ffp-contract=off";
+  a.osDos = "Debian 12, Linux 6.1";
+  Record b = a;
+  b.pcModel = "server room a";
+  b.cpu = "amd epyc";
+  b.osDos = "Debian 12, Linux 6.2";
+  EXPECT_EQ(machineKey(a), machineKey(b));
+  EXPECT_EQ(MachineIdentity::of(a).id(), MachineIdentity::of(b).id());
+  EXPECT_NE(configurationKey(a), configurationKey(b));
+  EXPECT_EQ(MachineIdentity::of(a).name(),
+            "Server room A \xC2\xB7 AMD EPYC \xC2\xB7 2596 MHz \xC2\xB7 L3 32 MB");
+  EXPECT_EQ(MachineConfiguration::of(a).name(),
+            "Debian 12, Linux 6.1 \xC2\xB7 g++ 12.2 x86-64 -O2 -ffp-contract=off");
+  EXPECT_EQ(MachineIdentity::of(Record{}).name(), "(no answers)");
+
+  // Each hardware answer counts, and the parts never run into each other.
+  for (auto change : {&Record::pcModel, &Record::cpu, &Record::clockMhz, &Record::cache}) {
+    Record c = a;
+    c.*change += "x";
+    EXPECT_NE(machineKey(a), machineKey(c));
+  }
+  Record shifted = a;
+  shifted.pcModel = "";
+  shifted.cpu = a.pcModel + " " + a.cpu;
+  EXPECT_NE(machineKey(a), machineKey(shifted));
+  EXPECT_EQ(MachineIdentity::of(Record{}).id().size(), 16u);
+}
+
 // Three runs on one machine (answers that differ only in blanks) and one
 // on another; ratios to the second machine.
 TEST(BenchresultsCompare, GroupsByMachineWithTheSpreadOfEachMeasure) {
