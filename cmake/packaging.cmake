@@ -9,17 +9,44 @@
 set(CPACK_PACKAGE_NAME benchsuite)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console CPU benchmarks: Whetstone, Dhrystone and a results tool")
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Classic console CPU benchmarks that rate a machine's processor and"
-  "floating-point unit: four single-precision Whetstone variants (whetcal,"
-  "whetform, whetclassic, whetcompiled) and Dhrystone 1.1 (dhry), which append"
-  "their results to plain-text results files, and benchresults, which lists,"
-  "exports, charts, compares and archives those results.")
-if(NOT HAVE_X87)
-  string(APPEND CPACK_PACKAGE_DESCRIPTION
-    "\nBuilt for a processor without the x87 unit: whetform and whetclassic"
-    "\nare not included.")
+# The description names the programs of the list in the top CMakeLists.txt,
+# in lines that fit Debian's 80 columns.
+function(suite_names out)
+  list(LENGTH ARGN count)
+  if(count GREATER 1)
+    list(POP_BACK ARGN last)
+    string(REPLACE ";" ", " names "${ARGN}")
+    set(${out} "${names} and ${last}" PARENT_SCOPE)
+  else()
+    set(${out} "${ARGN}" PARENT_SCOPE)
+  endif()
+endfunction()
+suite_names(benchmarks ${SUITE_BENCHMARKS})
+suite_names(recorders ${SUITE_RECORD_PROGRAMS})
+set(description "Classic console CPU benchmarks that rate a machine's processor and "
+  "floating-point unit, single-precision Whetstone variants and Dhrystone 1.1: "
+  "${benchmarks}. ${recorders} append their results to plain-text results "
+  "files, and benchresults lists, exports, charts, compares and archives those results.")
+if(SUITE_LEFT_OUT)
+  suite_names(left_out ${SUITE_LEFT_OUT})
+  list(APPEND description " Built for a processor without the x87 unit: ${left_out} are not included.")
 endif()
+string(CONCAT description ${description})
+set(CPACK_PACKAGE_DESCRIPTION "")
+set(line "")
+string(REPLACE " " ";" words "${description}")
+foreach(word IN LISTS words)
+  string(LENGTH "${line} ${word}" length)
+  if(line AND length GREATER 72)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION "${line}\n")
+    set(line "${word}")
+  elseif(line)
+    string(APPEND line " ${word}")
+  else()
+    set(line "${word}")
+  endif()
+endforeach()
+string(APPEND CPACK_PACKAGE_DESCRIPTION "${line}")
 set(PACKAGE_CONTACT "BenchSuite maintainers <${SUBMISSION_ADDRESS}>" CACHE STRING
   "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_CONTACT}")
@@ -93,12 +120,10 @@ else()
 
   # The benchmark programs of this build, each named in the overrides.
   set(BENCHMARK_OVERRIDES "")
-  foreach(program whetcal dhry whetcompiled ${X87_PROGRAMS})
-    if(HAVE_X87 OR NOT program IN_LIST X87_PROGRAMS)
-      foreach(tag hardening-no-fortify-functions hardening-no-bindnow)
-        string(APPEND BENCHMARK_OVERRIDES "benchsuite: ${tag} [usr/bin/${program}]\n")
-      endforeach()
-    endif()
+  foreach(program IN LISTS SUITE_BENCHMARKS)
+    foreach(tag hardening-no-fortify-functions hardening-no-bindnow)
+      string(APPEND BENCHMARK_OVERRIDES "benchsuite: ${tag} [usr/bin/${program}]\n")
+    endforeach()
   endforeach()
   string(STRIP "${BENCHMARK_OVERRIDES}" BENCHMARK_OVERRIDES)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides.in

@@ -51,12 +51,10 @@ check "Depends names the C and C++ libraries ($depends)" \
 check "whetcal --version" same "$("${launcher[@]}" "$root/usr/bin/whetcal" --version)" "whetcal $version"
 check "benchresults --version" same \
   "$("${launcher[@]}" "$root/usr/bin/benchresults" --version)" "benchresults $version"
-programs=(whetcal dhry whetcompiled benchresults)
-# whetform and whetclassic are built where the processor has the x87 unit.
-if grep -q '^HAVE_X87:INTERNAL=1$' "$build/CMakeCache.txt"; then
-  programs+=(whetform whetclassic)
-fi
-for program in "${programs[@]}"; do
+# The programs of this build (the x87 ones only where the processor has the
+# unit), from the list of the top CMakeLists.txt.
+. "$build/programs.sh"
+for program in "${suite_programs[@]}"; do
   check "$program is installed" test -x "$root/usr/bin/$program"
   check "man finds the page of $program" same \
     "$(MANPATH="$root/usr/share/man" man -w "$program")" "$root/usr/share/man/man1/$program.1.gz"

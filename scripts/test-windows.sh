@@ -53,7 +53,8 @@ echo "== the zip of the .exe files"
 zip=$(ls "$windows"/benchsuite-*-windows-x86_64.zip)
 unpacked=$(mktemp -d)
 (cd "$unpacked" && cmake -E tar xf "$zip")
-for program in whetcal dhry whetform whetclassic whetcompiled benchresults; do
+. "$windows/programs.sh"   # the programs of the build, from the top CMakeLists.txt
+for program in "${suite_programs[@]}"; do
   exe=$(ls "$unpacked"/*/bin/$program.exe)
   if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' | grep -viqE 'kernel32|msvcrt'; then
     echo "$program.exe needs a DLL beyond kernel32 and msvcrt" >&2
@@ -68,9 +69,10 @@ echo "== end-to-end tests of the .exe files under Wine"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$native" -DCMAKE_BUILD_TYPE=Release
 fi
-labels='whetcal|dhrystone|whetform|whetclassic|whetcompiled|benchresults|common|faults'
-cmake --build "$native" -j "$jobs" --target whetcal_tests dhry_tests whetform_tests \
-  whetclassic_tests whetcompiled_tests benchresults_tests common_tests faults_tests
+# The programs' own tests and those that run every program.
+. "$native/programs.sh"
+labels=$(IFS='|'; echo "${suite_test_labels[*]}|common|faults")
+cmake --build "$native" -j "$jobs" --target "${suite_test_targets[@]}" common_tests faults_tests
 faketime=$(dpkg -L libfaketime:amd64 | grep '/libfaketime\.so\.1$')
 # Wine reads the clock a few times while it loads a program; the tests move
 # their clock schedules back by that many steps. Counted on a program of the

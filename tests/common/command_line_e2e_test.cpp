@@ -5,32 +5,10 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "dhrystone/usage.h"
 #include "tests/support/run_program.h"
-#include "whetcal/usage.h"
-#include "whetclassic/usage.h"
-#include "whetcompiled/usage.h"
-#include "whetform/usage.h"
+#include "tests/support/suite_programs.h"
 
 namespace {
-
-struct Program {
-  const char* path;
-  const common::CommandLineTable& table;
-};
-
-// The x87 programs are built where the machine has the unit.
-const Program kPrograms[] = {
-    {WHETCAL_PATH, whetcal::kCommandLine},
-    {DHRY_PATH, dhrystone::kCommandLine},
-#ifdef WHETFORM_PATH
-    {WHETFORM_PATH, whetform::kCommandLine},
-#endif
-#ifdef WHETCLASSIC_PATH
-    {WHETCLASSIC_PATH, whetclassic::kCommandLine},
-#endif
-    {WHETCOMPILED_PATH, whetcompiled::kCommandLine},
-};
 
 struct Answer {
   std::vector<std::string> args;
@@ -41,13 +19,15 @@ struct Answer {
 // Each answer comes at once: the clock is real and stdin stays open, so a
 // program that started a run instead would time out.
 TEST(CommonCommandLineAnswers, HelpVersionAndUsageErrorsRunNothingAndCreateNothing) {
-  for (const Program& p : kPrograms) {
-    const std::string name = p.table.program;
+  for (const testsupport::SuiteBenchmark& p : testsupport::kSuiteBenchmarks) {
+    if (!p.built) continue;  // an x87 program where the machine has no unit
+    const common::CommandLineTable& table = *p.commandLine;
+    const std::string name = table.program;
     const Answer answers[] = {
-        {{"--help"}, 0, common::usageText(p.table), ""},
-        {{"-h"}, 0, common::usageText(p.table), ""},
-        {{"/?"}, 0, common::usageText(p.table), ""},
-        {{"N", "--help"}, 0, common::usageText(p.table), ""},
+        {{"--help"}, 0, common::usageText(table), ""},
+        {{"-h"}, 0, common::usageText(table), ""},
+        {{"/?"}, 0, common::usageText(table), ""},
+        {{"N", "--help"}, 0, common::usageText(table), ""},
         {{"--version"}, 0, name + " " + common::suiteVersion() + "\n", ""},
         {{"-x"}, 2, "", name + ": unknown option '-x'; try '" + name + " --help'\n"},
         {{"--help", "--verbose\x1b[2J"},

@@ -13,12 +13,8 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "dhrystone/usage.h"
 #include "tests/support/run_program.h"
-#include "whetcal/usage.h"
-#include "whetclassic/usage.h"
-#include "whetcompiled/usage.h"
-#include "whetform/usage.h"
+#include "tests/support/suite_programs.h"
 
 namespace {
 
@@ -57,9 +53,8 @@ void expectPageNames(const std::string& page, const std::vector<std::string>& wo
 }
 
 TEST(DocManPages, EachBenchmarkPageNamesEveryOptionOfItsProgram) {
-  for (const common::CommandLineTable* table :
-       {&whetcal::kCommandLine, &dhrystone::kCommandLine, &whetform::kCommandLine,
-        &whetclassic::kCommandLine, &whetcompiled::kCommandLine}) {
+  for (const testsupport::SuiteBenchmark& program : testsupport::kSuiteBenchmarks) {
+    const common::CommandLineTable* table = program.commandLine;
     SCOPED_TRACE(table->program);
     std::vector<std::string> words = common::acceptedOptions(*table);
     if (table->firstArgumentSwitch) words.push_back("N");

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/suite_programs.h"
 #include "tests/support/text_compare.h"
 
 using testsupport::crlf;
@@ -220,6 +222,16 @@ TEST_P(ClockFaults, RatingsAndMessagesFollowTheClock) {
   EXPECT_SAME_TEXT(crlf(err), r.err);
   if (exitCode == 3) {
     EXPECT_NE(r.out.find(p.zeroRating), std::string::npos) << r.out;
+  }
+}
+
+// Each row holds a program's own schedule and texts, written by hand: a
+// benchmark added to the suite fails here until it has one.
+TEST(FaultsClockTable, HasARowForEveryBenchmarkOfTheBuild) {
+  for (const testsupport::SuiteBenchmark& b : testsupport::kSuiteBenchmarks) {
+    const bool hasRow = std::any_of(std::begin(kPrograms), std::end(kPrograms),
+                                    [&](const Program& p) { return std::string(p.name) == b.name; });
+    EXPECT_EQ(hasRow, b.built) << b.name;
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
+#include "tests/support/suite_programs.h"
 #include "tests/support/text_compare.h"
 
 using testsupport::crlf;
@@ -482,6 +484,17 @@ TEST_P(ResultsFaults, FinishesWithStdinClosedOrNull) {
     RunResult r = testsupport::runProgram(p.path, o);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.exitCode, 0);
+  }
+}
+
+// Each row holds a program's own prompts and record texts, written by
+// hand: a program added to the suite that files records fails here until
+// it has one.
+TEST(FaultsResultsTable, HasARowForEveryProgramOfTheBuildThatFilesRecords) {
+  for (const testsupport::SuiteBenchmark& b : testsupport::kSuiteBenchmarks) {
+    const bool hasRow = std::any_of(std::begin(kPrograms), std::end(kPrograms),
+                                    [&](const Program& p) { return std::string(p.name) == b.name; });
+    EXPECT_EQ(hasRow, b.built && b.filesRecords) << b.name;
   }
 }
 
