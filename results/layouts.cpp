@@ -73,6 +73,14 @@ bool isRuler(std::string_view line) {
   return ruler == kWhetstoneRuler || ruler == kDhryRuler;
 }
 
+bool endsInRuler(std::string_view line) {
+  line = trimRight(line);
+  for (const std::string* ruler : {&kWhetstoneRuler, &kDhryRuler})
+    if (line.size() > ruler->size() && line.substr(line.size() - ruler->size()) == *ruler)
+      return true;
+  return false;
+}
+
 namespace {
 
 // A labelled line: the label, blanks up to the label width, the value.

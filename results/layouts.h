@@ -37,6 +37,11 @@ const Layout& layoutOf(Program program);
 // True for the ruler line that starts a record.
 bool isRuler(std::string_view line);
 
+// True for a line that ends in a ruler after other text: the next
+// record's first line glued to the end of this one (a file cut inside a
+// line end and appended to).
+bool endsInRuler(std::string_view line);
+
 // One line of a record layout: what it is called in messages, and how it
 // is read (an empty string on success, else what is wrong with it).
 struct Step {

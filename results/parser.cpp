@@ -105,6 +105,10 @@ class FileParser {
       else if (line->blankOverflow)
         error = "more than " + std::to_string(kMaxBlankRun) + " bytes of blank lines before its " +
                 step.what;
+      else if (&step == &all.back() && endsInRuler(text))
+        // The next record follows at once on its title line.
+        error = "its " + step.what +
+                " runs into the next record's first line (the line end between them is missing)";
       else
         error = step.read(text, record);
       if (error.empty() && &step == &all.back() && !line->span.lineEnd &&

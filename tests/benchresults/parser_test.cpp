@@ -244,6 +244,58 @@ TEST(BenchresultsParser, CountsARecordCutShortOnlyWhenItsLastNumberIsWhole) {
             "line, whose last number is cut short\n");
 }
 
+// A file cut at any byte and another record appended to it: the appended
+// record is always read; the cut one counts only when its last line end
+// is whole, and is reported otherwise, also when its last line runs into
+// the appended record's first line ("...10.349-----").
+TEST(BenchresultsParser, ARecordCutAnywhereAndAppendedToIsReportedAndTheNextStillRead) {
+  struct Case {
+    const char* name;
+    const std::string& text;
+    const char* last;  // the record's last number
+    void (*expectRecord)(const results::Record&);
+  };
+  const Case cases[] = {{"whetcal", fixtures::kWhetcal, "10.349", expect::whetcal},
+                        {"whetform", fixtures::kWhetform, "10.349", expect::whetform},
+                        {"dhry", fixtures::kDhry, "15.78", expect::dhry}};
+  for (const Case& c : cases) {
+    for (bool crLf : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (crLf ? " CR LF" : " LF"));
+      const std::string full = crLf ? crlf(c.text) : c.text;
+      const std::size_t whole = full.rfind(c.last) + std::strlen(c.last);
+      const std::size_t lineEnd = full.find('\n', whole) + 1;
+      // The appended record as read: from its title, if its ruler went into
+      // the line before, to its last line end.
+      const std::size_t title = full.find('\n') + 1;
+      const std::string fromTitle = full.substr(title, lineEnd - title);
+      for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+        const ParseOutcome outcome = parseText("f", full.substr(0, cut) + full);
+        // After the last line end, only a part of the blank line's line end
+        // ("\r") can be left for the ruler to run into.
+        const bool first = cut >= lineEnd;
+        const bool aProblem = first ? full[cut - 1] != '\n' : cut > 0;
+        ASSERT_EQ(outcome.records.size(), first ? 2u : 1u) << "cut at " << cut << ": " << problems(outcome);
+        ASSERT_EQ(outcome.problems.size(), aProblem ? 1u : 0u)
+            << "cut at " << cut << ": " << problems(outcome);
+        const std::string& raw = outcome.records.back().raw;
+        ASSERT_GE(raw.size(), fromTitle.size()) << "cut at " << cut;
+        ASSERT_EQ(raw.substr(raw.size() - fromTitle.size()), fromTitle) << "cut at " << cut;
+        if (cut >= whole && !first)
+          ASSERT_NE(outcome.problems[0].message.find("runs into the next record's first line"),
+                    std::string::npos)
+              << "cut at " << cut << ": " << problems(outcome);
+      }
+      const ParseOutcome glued = parseText("f", full.substr(0, whole) + full);
+      c.expectRecord(glued.records.back());
+      EXPECT_EQ(glued.problems[0].line, 1 + std::count(full.begin(), full.begin() + whole, '\n'));
+    }
+  }
+  const std::string& w = fixtures::kWhetcal;
+  EXPECT_EQ(problems(parseText("Whets.txt", w.substr(0, w.rfind("10.349") + 6) + w)),
+            "Whets.txt:31: skipped the whetcal record of line 1: its spreadsheet values line runs "
+            "into the next record's first line (the line end between them is missing)\n");
+}
+
 // A file read from a stream in blocks gives the same records and problems
 // as the same bytes in memory, wherever the block boundaries fall: inside
 // a record, in an overlong line, in a run of blank lines.
