@@ -133,6 +133,28 @@ else()
           DESTINATION ${PACKAGE_DOC_DIR})
   install(FILES ${debian_dir}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME benchsuite)
+
+  # The archive's service (systemd, installed disabled) and its settings,
+  # written at install time for the prefix installed to: /usr/bin and
+  # /etc/default in the package. The settings are the package's conffile.
+  if(BENCHRESULTS_ARCHIVE)
+    install(CODE "
+      set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+      set(SYSCONF_DIR \"\${prefix}/etc\")
+      if(prefix MATCHES \"(^|/)usr$\")
+        string(REGEX REPLACE \"usr$\" \"etc\" SYSCONF_DIR \"\${prefix}\")
+      endif()
+      set(BENCHRESULTS_PATH \"\${prefix}/${CMAKE_INSTALL_BINDIR}/benchresults\")
+      configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/benchresults-serve.service.in
+                     ${debian_dir}/benchresults-serve.service @ONLY)
+      file(INSTALL DESTINATION \"\${prefix}/lib/systemd/system\" TYPE FILE
+           FILES ${debian_dir}/benchresults-serve.service)
+      file(INSTALL DESTINATION \"\${SYSCONF_DIR}/default\" TYPE FILE RENAME benchresults-serve
+           FILES ${CMAKE_SOURCE_DIR}/cmake/debian/benchresults-serve.default)
+    ")
+    file(WRITE ${debian_dir}/conffiles "/etc/default/benchresults-serve\n")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_dir}/conffiles)
+  endif()
 endif()
 
 if(NOT CPACK_GENERATOR)

@@ -14,6 +14,8 @@ build=$(cd "${1:-$top/build}" && pwd)
 . "$top/scripts/packages.sh"
 # dpkg-shlibdeps; CPack's file type check; man -w; the package check
 need_packages dpkg-dev file man-db lintian
+# systemd-analyze, for the archive's service
+need_packages systemd
 
 rm -f "$build"/benchsuite_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -74,6 +76,20 @@ links_test=$build/tests/doc/doc_tests
 if [ -x "$links_test" ]; then
   check "every relative link of the installed documents resolves" \
     env DOC_LINKS_ROOT="$docs" "$links_test" --gtest_filter='DocLinks.EveryRelative*' --gtest_brief=1
+fi
+
+# The archive's service, where the build has the archive: systemd's own
+# checks of the unit in the unpacked tree (with the system's units beside
+# it, for the targets it names), and its exposure, which must be "OK".
+unit=$root/usr/lib/systemd/system/benchresults-serve.service
+if grep -q '^BENCHRESULTS_ARCHIVE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  check "the service is installed, its settings a conffile" \
+    grep -qx /etc/default/benchresults-serve <(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)
+  cp -an /lib/systemd/system/. "$root/usr/lib/systemd/system/"
+  check "systemd-analyze verify accepts the service" \
+    env MANPATH="$root/usr/share/man" systemd-analyze verify --root="$root" "$unit"
+  security=$(systemd-analyze security --offline=yes --root="$root" --threshold=25 "$unit" 2>&1 | tail -1)
+  check "the service's exposure is at most 2.5 ($security)" grep -q ' OK ' <<<"$security"
 fi
 
 echo "$(basename "$deb")"
