@@ -91,13 +91,13 @@ std::string rating(const Record& r) {
 }  // namespace
 
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
-                        bool more) {
+                        const std::string& next) {
   const Query& q = request.query;
   // No total: counting a large archive would cost more than the page.
   std::string body = "<h1>Benchmark results</h1>\n<p class=\"note\">" +
                      (records.empty() ? std::string("No records")
-                                      : "Records " + std::to_string(q.offset + 1) + " to " +
-                                            std::to_string(q.offset + (long long)records.size())) +
+                                      : "Records " + std::to_string(request.start + 1) + " to " +
+                                            std::to_string(request.start + (long long)records.size())) +
                      (q.program || !q.matches.empty() ? " of the selection" : "") + ".</p>\n";
   body += "<form method=\"get\" action=\"/\">" + selectionFields(request) +
           "<label>Sort <select name=\"sort\">";
@@ -128,18 +128,25 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
             "/" + std::to_string(r.year) + "</td></tr>\n";
   }
   body += "</tbody></table>\n<p>";
-  auto pageLink = [&](long long offset, const char* shown) {
-    std::string href = "/?" + base + (base.empty() ? "" : "&") + "sort=" + sortName(q.sort) +
-                       (q.reverse ? "&reverse=1" : "") + "&offset=" + std::to_string(offset);
+  // The next page continues from this one's cursor; the previous one is
+  // found by its offset.
+  std::string order = std::string("sort=") + sortName(q.sort) + (q.reverse ? "&reverse=1" : "");
+  auto pageLink = [&](const std::string& at, const char* shown) {
+    std::string href = "/?" + base + (base.empty() ? "" : "&") + order + at;
     return std::string("<a href=\"") + html(href) + "\">" + shown + "</a> ";
   };
-  if (q.offset > 0) body += pageLink(q.offset > q.limit ? q.offset - q.limit : 0, "Previous page");
-  if (more) body += pageLink(q.offset + q.limit, "Next page");
+  long long start = request.start;
+  if (start > 0)
+    body += pageLink("&offset=" + std::to_string(start > q.limit ? start - q.limit : 0),
+                     "Previous page");
+  if (!next.empty()) body += pageLink("&after=" + next, "Next page");
   body += "</p>\n";
   if (!records.empty()) {
     std::string chart = "/chart.svg?" + base + (base.empty() ? "" : "&") +
                         "sort=" + sortName(q.sort) + (q.reverse ? "&reverse=1" : "") +
-                        "&offset=" + std::to_string(q.offset) + "&limit=" + std::to_string(q.limit);
+                        (request.after.empty() ? "&offset=" + std::to_string(q.offset)
+                                               : "&after=" + request.after) +
+                        "&limit=" + std::to_string(q.limit);
     body += "<h2>Chart of these records</h2>\n<img class=\"chart\" src=\"" + html(chart) +
             "\" alt=\"chart of the records above\">\n";
   }

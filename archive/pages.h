@@ -15,15 +15,18 @@ namespace archive {
 // The selection a page shows, as the query string that asked for it.
 struct PageRequest {
   Query query;
-  std::string queryString;  // without the page's offset, already encoded
+  std::string queryString;  // without the page's offset or cursor, already encoded
+  std::string after;        // the cursor the page continues from ("" for none)
+  long long start = 0;      // how many records of the selection come before the page
   std::string matchField;   // the form's field and text, to show them again
   std::string matchText;
   // The personal answers the reader may see (and search).
   results::PersonalFields shown = results::kNoPersonalFields;
 };
 
+// next: the cursor of the next page, "" on the last.
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
-                        bool more);
+                        const std::string& next);
 // The record as the reader may see it (see hideFromReader).
 std::string recordPage(const StoredRecord& record, results::PersonalFields shown);
 // The comparison of machines: each group's headline rating per program,

@@ -33,6 +33,14 @@ class Result {
     return std::string(PQgetvalue(r_, row, column), std::size_t(PQgetlength(r_, row, column)));
   }
   long long integer(int row, int column) const { return std::stoll(text(row, column)); }
+  // PostgreSQL writes a double in as many digits as it takes to read it
+  // back exactly (extra_float_digits, 1 by default since version 12).
+  double real(int row, int column) const {
+    const char* value = PQgetvalue(r_, row, column);
+    double out = 0;
+    std::from_chars(value, value + PQgetlength(r_, row, column), out);
+    return out;
+  }
   std::string bytes(int row, int column) const {
     std::size_t size = 0;
     unsigned char* data =
@@ -199,6 +207,8 @@ void appendCopyRow(std::string& out, long long n, const std::vector<Value>& valu
   out += '\n';
 }
 
+const Dialect kDialect{[](int k) { return "$" + std::to_string(k); }, "strpos"};
+
 class PostgresStore : public Store {
  public:
   explicit PostgresStore(const std::string& uri) : pool_(uri) {
@@ -271,8 +281,7 @@ class PostgresStore : public Store {
 
   std::vector<StoredRecord> select(const Query& query) override {
     std::vector<Value> params;
-    Dialect dialect{[](int k) { return "$" + std::to_string(k); }, "strpos"};
-    std::string sql = selectSql(query, dialect, params);
+    std::string sql = selectSql(query, kDialect, params);
     Lease lease(pool_);
     auto r = lease->query(sql, params);
     std::vector<StoredRecord> rows;
@@ -295,6 +304,21 @@ class PostgresStore : public Store {
   int schemaVersion() override {
     Lease lease(pool_);
     return version(*lease);
+  }
+
+  std::string explain(const Query& query) override {
+    std::vector<Value> params;
+    std::string sql = "EXPLAIN " + selectSql(query, kDialect, params);
+    Lease lease(pool_);
+    Transaction<Connection> transaction(*lease);
+    // The plan of a large archive: on a small table a sequential scan is
+    // cheaper, and would hide a missing index.
+    lease->exec("SET LOCAL enable_seqscan = off");
+    auto r = lease->query(sql, params);
+    std::string plan;
+    for (int k = 0; k < r->rows(); ++k) plan += r->text(k, 0) + "\n";
+    transaction.commit();
+    return plan;
   }
 
  protected:
@@ -324,7 +348,7 @@ class PostgresStore : public Store {
 
   static StoredRecord row(const Result& r, int k) {
     return rowToRecord(r.integer(k, 0), r.text(k, 1), r.integer(k, 2), r.bytes(k, 3), r.text(k, 4),
-                       r.text(k, 5), r.text(k, 6));
+                       r.text(k, 5), r.text(k, 6), {r.integer(k, 7), r.real(k, 8), r.integer(k, 9), 0});
   }
 
   static int version(Connection& c) {
@@ -337,7 +361,7 @@ class PostgresStore : public Store {
     c.exec(kMigrationLock);
     migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
                   {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT", "DOUBLE PRECISION",
-                   "BYTEA"});
+                   "BYTEA", SqlTypes::Postgresql});
     transaction.commit();
   }
 

@@ -109,7 +109,24 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
 
   q.limit = integerParam(req, "limit", defaultLimit, 1, maxLimit);
   q.offset = integerParam(req, "offset", 0, 0, kMaxOffset);
+  page.start = q.offset;
+  // A cursor continues from the page it came from, in the same order.
+  if (req.hasParam("after")) {
+    page.after = req.param("after");
+    PageKey key;
+    if (!parseCursor(page.after, q.sort, key, page.start))
+      throw BadRequest{400, "after must be the next cursor of a page of the same order"};
+    if (req.hasParam("offset"))
+      throw BadRequest{400, "after and offset cannot be given together"};
+    q.after = key;
+  }
   return page;
+}
+
+// The cursor of the page after rows, or "" when no more follow.
+std::string nextCursor(const PageRequest& p, const std::vector<StoredRecord>& rows, bool more) {
+  if (!more || rows.empty()) return "";
+  return cursorText(p.query.sort, rows.back().key, p.start + (long long)rows.size());
 }
 
 std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
@@ -356,7 +373,7 @@ class Archive {
     q.offset = 0;
     q.limit = 5000;
     long long count = 0;
-    for (;; q.offset += q.limit) {
+    for (;;) {
       std::vector<StoredRecord> rows = store_.select(q);
       for (StoredRecord& row : rows) {
         if (count == kMaxCompared) return {count, false};
@@ -365,6 +382,7 @@ class Archive {
         ++count;
       }
       if ((long long)rows.size() < q.limit) return {count, true};
+      q.after = rows.back().key;
     }
   }
 
@@ -380,10 +398,13 @@ class Archive {
   void records(const HttpRequest& req, HttpResponse& res) {
     PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");
     bool more = false;
-    Json document = recordsJson(page(p.query, p.shown, more), p.shown);
-    document["offset"] = p.query.offset;
+    std::vector<StoredRecord> rows = page(p.query, p.shown, more);
+    std::string next = nextCursor(p, rows, more);
+    Json document = recordsJson(rows, p.shown);
+    document["offset"] = p.start;
     document["limit"] = p.query.limit;
-    document["next_offset"] = more ? Json(p.query.offset + p.query.limit) : Json(nullptr);
+    document["next"] = next.empty() ? Json(nullptr) : Json(next);
+    document["next_offset"] = more ? Json(p.start + p.query.limit) : Json(nullptr);
     sendJson(res, 200, document);
   }
 
@@ -409,7 +430,8 @@ class Archive {
     PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "rating");
     bool more = false;
     std::vector<StoredRecord> rows = page(p.query, p.shown, more);
-    res.setContent(archive::recordsPage(p, rows, more), "text/html; charset=utf-8");
+    res.setContent(archive::recordsPage(p, rows, nextCursor(p, rows, more)),
+                   "text/html; charset=utf-8");
   }
 
   void recordPage(const HttpRequest& req, HttpResponse& res) {

@@ -117,6 +117,18 @@ std::vector<Value> recordValues(const NewRecord& n) {
   return v;
 }
 
+namespace {
+
+// Pages in upload order from an index: SQLite keeps the rows in the id's
+// own tree, so skipping records there reads every row skipped; an index
+// of the ids alone is small. (PostgreSQL's key is such an index.)
+std::vector<std::string> pagesFromAnIndex(const SqlTypes& t) {
+  if (t.engine == SqlTypes::Postgresql) return {};
+  return {"CREATE INDEX records_id ON records (id)"};
+}
+
+}  // namespace
+
 std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
   std::string I = t.integer, R = t.real;
   std::string records =
@@ -160,7 +172,7 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "ALTER TABLE records ADD COLUMN upload_id " + I,
       "ALTER TABLE records ADD COLUMN consistent " + I + " NOT NULL DEFAULT 1",
       "CREATE INDEX records_upload ON records (upload_id)",
-  }};
+  }, pagesFromAnIndex(t)};
 }
 
 void migrateSchema(const std::function<void(const std::string&)>& exec,
@@ -185,55 +197,98 @@ Value sqlParameter(const std::string& text) {
 }
 
 const char* const kSelectRows =
-    "SELECT r.id, r.file, r.line, t.raw, r.hash, r.source, r.uploaded FROM records r "
+    "SELECT r.id, r.file, r.line, t.raw, r.hash, r.source, r.uploaded, r.rating_kind, "
+    "r.rating_key, r.date_key FROM records r "
     "JOIN record_texts t ON t.id = r.id";
 
 std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params) {
-  std::string where;
-  auto condition = [&](const std::string& text) {
-    where += where.empty() ? " WHERE " : " AND ";
-    where += text;
-  };
   auto param = [&](Value v) {
     params.push_back(std::move(v));
     return dialect.placeholder(int(params.size()));
   };
-  if (query.program)
-    condition("program = " + param(Value::of(std::string(programName(*query.program)))));
-  // The text is in lower case already; lower() of both databases changes
-  // the ASCII letters alike.
-  if (!query.includeInconsistent) condition("consistent = 1");
-  for (const results::FieldMatch& m : query.matches)
-    condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
-              param(Value::of(storableText(m.text))) + ") > 0");
+  // The selection's conditions, " WHERE ..." or "", with parameters of
+  // their own each time (a dialect's placeholders may be positional).
+  auto filters = [&] {
+    std::string where;
+    auto condition = [&](const std::string& text) {
+      where += where.empty() ? " WHERE " : " AND ";
+      where += text;
+    };
+    if (query.program)
+      condition("program = " + param(Value::of(std::string(programName(*query.program)))));
+    if (!query.includeInconsistent) condition("consistent = 1");
+    // The text is in lower case already; lower() of both databases changes
+    // the ASCII letters alike.
+    for (const results::FieldMatch& m : query.matches)
+      condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
+                param(Value::of(storableText(m.text))) + ") > 0");
+    return where;
+  };
   // Every order ends with the id, so that pages never overlap; each has
-  // an index of its own.
-  std::string order = query.reverse ? "id DESC" : "id ASC";
+  // an index of its own. An order's columns, each with its direction:
+  struct Column {
+    const char* name;
+    bool descending;
+    Value value;  // the cursor's
+  };
+  const PageKey key = query.after.value_or(PageKey{});
+  std::vector<Column> columns;
   if (query.sort == results::SortKey::Rating)
-    order = query.reverse ? "rating_kind ASC, rating_key DESC, id ASC"
-                          : "rating_kind ASC, rating_key ASC, id ASC";
+    columns = {{"rating_kind", false, Value::of(key.ratingKind)},
+               {"rating_key", query.reverse, Value::of(key.ratingKey)},
+               {"id", false, Value::of(key.id)}};
   else if (query.sort == results::SortKey::Date)
-    order = query.reverse ? "date_key DESC, id ASC" : "date_key ASC, id ASC";
-  // The page's ids come from the index alone (skipping `offset` entries
-  // reads no row); only the page's rows are then read.
-  std::string ids = "SELECT id FROM records" + where + " ORDER BY " + order;
-  ids += " LIMIT " + param(Value::of(query.limit));
-  ids += " OFFSET " + param(Value::of(query.offset));
-  std::string outer;
-  for (std::size_t at = 0; at < order.size();) {
-    std::size_t comma = order.find(", ", at);
-    if (comma == std::string::npos) comma = order.size();
-    outer += (outer.empty() ? "r." : ", r.") + order.substr(at, comma - at);
-    at = comma + 2;
+    columns = {{"date_key", query.reverse, Value::of(key.dateKey)},
+               {"id", false, Value::of(key.id)}};
+  else
+    columns = {{"id", query.reverse, Value::of(key.id)}};
+  auto orderBy = [&](const char* prefix) {
+    std::string order;
+    for (const Column& c : columns)
+      order += (order.empty() ? "" : ", ") + std::string(prefix) + c.name +
+               (c.descending ? " DESC" : " ASC");
+    return order;
+  };
+  std::string ids;
+  if (!query.after) {
+    // Skipping `offset` entries reads the index alone, but every one of
+    // them: the cursor is the way to deep pages.
+    ids = "SELECT id FROM records" + filters() + " ORDER BY " + orderBy("");
+    ids += " LIMIT " + param(Value::of(query.limit));
+    ids += " OFFSET " + param(Value::of(query.offset));
+  } else {
+    // What follows the cursor in a lexicographic order is, in turn, the
+    // rows equal to it in all columns but the last and past it there,
+    // then those equal in all but the last two and past it in the one
+    // before, and so on: each part one seek in the order's index. Each
+    // part gives at most a page; the page is the first `limit` of them.
+    std::string names;
+    for (const Column& c : columns) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    std::string parts;
+    for (std::size_t part = columns.size(); part-- > 0;) {
+      std::string where = filters(), seek;
+      for (std::size_t k = 0; k <= part; ++k)
+        seek += std::string(seek.empty() && where.empty() ? " WHERE " : " AND ") +
+                columns[k].name + (k < part ? " = " : columns[k].descending ? " < " : " > ") +
+                param(columns[k].value);
+      parts += std::string(parts.empty() ? "" : " UNION ALL ") + "SELECT " + names +
+               " FROM (SELECT " + names + " FROM records" + where + seek + " ORDER BY " +
+               orderBy("") + " LIMIT " + param(Value::of(query.limit)) + ") AS part" +
+               std::to_string(part);
+    }
+    ids = "SELECT id FROM (" + parts + " ORDER BY " + orderBy("") + " LIMIT " +
+          param(Value::of(query.limit)) + ") AS page";
   }
-  return std::string(kSelectRows) + " WHERE r.id IN (" + ids + ") ORDER BY " + outer;
+  return std::string(kSelectRows) + " WHERE r.id IN (" + ids + ") ORDER BY " + orderBy("r.");
 }
 
 StoredRecord rowToRecord(long long id, const std::string& file, long long line,
                          const std::string& raw, std::string hash, std::string source,
-                         std::string uploaded) {
+                         std::string uploaded, const PageKey& key) {
   StoredRecord s;
   s.id = id;
+  s.key = key;
+  s.key.id = id;
   s.raw = raw;
   s.hash = std::move(hash);
   s.source = std::move(source);

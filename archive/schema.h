@@ -41,6 +41,8 @@ struct SqlTypes {
   const char* integer;  // 64 bits
   const char* real;     // IEEE double
   const char* bytes;
+  // Where the two databases need statements of their own.
+  enum Engine { Sqlite, Postgresql } engine;
 };
 std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
 
@@ -73,6 +75,6 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
 // bytes): the record read again from its raw text.
 StoredRecord rowToRecord(long long id, const std::string& file, long long line,
                          const std::string& raw, std::string hash, std::string source,
-                         std::string uploaded);
+                         std::string uploaded, const PageKey& key);
 
 }  // namespace archive

@@ -59,6 +59,7 @@ class Statement {
     int size = sqlite3_column_bytes(stmt_, column);
     return data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
   }
+  double real(int column) { return sqlite3_column_double(stmt_, column); }
   bool isNull(int column) { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
   int columns() { return sqlite3_column_count(stmt_); }
 
@@ -171,6 +172,8 @@ class Connection {
   std::unique_ptr<Statement> insert_, insertText_, findHash_;
 };
 
+const Dialect kDialect{[](int) { return std::string("?"); }, "instr"};
+
 class SqliteStore : public Store {
  public:
   explicit SqliteStore(const std::string& path) : pool_(path) {
@@ -211,8 +214,7 @@ class SqliteStore : public Store {
 
   std::vector<StoredRecord> select(const Query& query) override {
     std::vector<Value> params;
-    Dialect dialect{[](int) { return std::string("?"); }, "instr"};
-    std::string sql = selectSql(query, dialect, params);
+    std::string sql = selectSql(query, kDialect, params);
     Lease lease(pool_);
     Statement s(lease->handle(), sql);
     s.bind(params);
@@ -241,6 +243,17 @@ class SqliteStore : public Store {
     return version(*lease);
   }
 
+  std::string explain(const Query& query) override {
+    std::vector<Value> params;
+    std::string sql = "EXPLAIN QUERY PLAN " + selectSql(query, kDialect, params);
+    Lease lease(pool_);
+    Statement s(lease->handle(), sql);
+    s.bind(params);
+    std::string plan;
+    while (s.step()) plan += s.text(3) + "\n";
+    return plan;
+  }
+
  protected:
   void transact(const std::function<void(const SqlRun&)>& work) override {
     Lease lease(pool_);
@@ -266,7 +279,7 @@ class SqliteStore : public Store {
 
   static StoredRecord row(Statement& s) {
     return rowToRecord(s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5),
-                       s.text(6));
+                       s.text(6), {s.integer(7), s.real(8), s.integer(9), 0});
   }
 
   static int version(Connection& c) {
@@ -278,7 +291,7 @@ class SqliteStore : public Store {
   static void migrate(Connection& c) {
     Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
     migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB"});
+                  {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB", SqlTypes::Sqlite});
     transaction.commit();
   }
 

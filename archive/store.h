@@ -21,7 +21,7 @@
 
 namespace archive {
 
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // Anything the database refused or could not do; the message is meant for
 // the operator's log, never for an HTTP answer.
@@ -42,6 +42,15 @@ struct NewRecord {
   bool consistent = true;  // its own figures agree (results/plausibility.h)
 };
 
+// Where a record stands in each order: the keys the orders sort by (see
+// Query), which a page's cursor carries to the next page.
+struct PageKey {
+  long long ratingKind = 0;
+  double ratingKey = 0;
+  long long dateKey = 0;
+  long long id = 0;
+};
+
 // A record read back: the parsed record (read again from its raw text, so
 // every output shows the digits as filed) and its archive fields.
 struct StoredRecord {
@@ -52,13 +61,17 @@ struct StoredRecord {
   std::string source;
   std::string uploaded;
   bool consistent = true;  // its own figures agree (results/plausibility.h)
+  PageKey key;
 };
 
 // What the command line's selection means, in SQL: an optional program,
 // case-insensitive substring matches on answer fields (all must hold), an
 // order (rating: Whetstone then Dhrystone records, each fastest first;
 // date: newest first; file: as uploaded), reversed on request (ties stay
-// in upload order), and a page of it.
+// in upload order), and a page of it: the records after `after` (the
+// last record of the page before, in this order), read from an index at
+// any depth, or, more slowly for deep pages, those after skipping
+// `offset`.
 struct Query {
   std::optional<results::Program> program;
   std::vector<results::FieldMatch> matches;
@@ -66,6 +79,7 @@ struct Query {
   bool reverse = false;
   long long limit = 100;
   long long offset = 0;
+  std::optional<PageKey> after;
   // False: only records whose own figures agree.
   bool includeInconsistent = true;
 };
@@ -99,6 +113,9 @@ class Store {
   virtual std::optional<StoredRecord> find(long long id) = 0;
   virtual long long count() = 0;
   virtual int schemaVersion() = 0;
+  // The database's plan for the selection's statement, one step a line,
+  // as for a large archive (where no sequential scan is cheap).
+  virtual std::string explain(const Query& query) = 0;
 
   // Uploads and their retraction, the same SQL on both databases
   // (archive/retraction.cpp). A retracted record's row and text are
@@ -131,6 +148,15 @@ class Store {
   // back when it throws.
   virtual void transact(const std::function<void(const SqlRun&)>& work) = 0;
 };
+
+// A page's cursor in the API: the order's keys of the page's last record
+// and how many records of the selection came up to it, in a form that
+// needs no escaping in a URL. The count is only shown ("Records 101 to
+// 200"); the keys alone decide where the next page starts.
+std::string cursorText(results::SortKey sort, const PageKey& key, long long position);
+// False when the text is not a cursor of this order.
+bool parseCursor(const std::string& text, results::SortKey sort, PageKey& key,
+                 long long& position);
 
 // "postgresql://..." or "postgres://..." (a libpq connection URI) opens
 // PostgreSQL; anything else is the path of an SQLite file, created when

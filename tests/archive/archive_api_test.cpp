@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <sstream>
 
 #include "archive/commands.h"
 #include "archive/server.h"
@@ -144,6 +145,89 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
   EXPECT_TRUE(get("/api/records?limit=2&offset=2").second["next_offset"].is_null());
 }
 
+// Ties in every order (three records of one rating and date, two
+// programs): the pages that the cursors lead through hold the whole
+// selection once, in its order.
+TEST_P(ArchiveApi, CursorsLeadThroughEveryOrderAsOnePageHoldsIt) {
+  serve();
+  uploadBoth();
+  ASSERT_EQ(upload(whetcalOf("Tie 1") + whetcalOf("Tie 2") + whetcalOf("Tie 3") +
+                   whetcalOf("Delta", "11.111"))
+                .first,
+            200);
+  for (std::string order : {"sort=file", "sort=rating", "sort=date"})
+    for (std::string filter : {"", "&reverse=1", "&program=whetcal", "&program=whetcal&reverse=1",
+                               "&match=cpu%3Dpentium"}) {
+      std::string query = order + filter;
+      std::vector<std::string> whole = machines(get("/api/records?limit=1000&" + query).second);
+      for (int limit : {1, 2, 3}) {
+        std::vector<std::string> walked;
+        std::string at = "/api/records?limit=" + std::to_string(limit) + "&" + query;
+        for (int pages = 0; pages < 20; ++pages) {
+          auto [status, answer] = get(at);
+          ASSERT_EQ(status, 200) << at << answer.dump();
+          for (const std::string& m : machines(answer)) walked.push_back(m);
+          EXPECT_EQ(answer["offset"], (long long)walked.size() - (long long)answer["records"].size());
+          if (answer["next"].is_null()) break;
+          EXPECT_EQ(answer["next_offset"], (long long)walked.size());
+          at = "/api/records?limit=" + std::to_string(limit) + "&" + query +
+               "&after=" + answer["next"].get<std::string>();
+        }
+        EXPECT_EQ(walked, whole) << query << " limit " << limit;
+      }
+    }
+
+  // The page's own links: the next page continues from the cursor.
+  auto first = server_->client()->Get("/?sort=rating&limit=1");
+  ASSERT_TRUE(first);
+  std::size_t at = first->body.find("href=\"/?sort=rating&amp;after=");
+  ASSERT_NE(at, std::string::npos) << first->body;
+  std::string link = first->body.substr(at + 6, first->body.find('"', at + 6) - at - 6);
+  for (std::size_t amp; (amp = link.find("&amp;")) != std::string::npos;) link.replace(amp, 5, "&");
+  auto second = server_->client()->Get((link + "&limit=1").c_str());
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 200);
+  EXPECT_NE(second->body.find("Records 2 to 2"), std::string::npos) << second->body;
+  EXPECT_NE(second->body.find("offset=0"), std::string::npos);  // the previous page
+}
+
+// Every order and filter reads its page from an index, at any depth: the
+// database's plan never scans the records table. (A filter that no index
+// holds, such as consistent, is checked on the rows: skipping an offset
+// then reads every row skipped, while a cursor still seeks in an index.)
+TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
+  archive::PageKey after{1, 78.873, 202603, 7};
+  for (results::SortKey sort :
+       {results::SortKey::File, results::SortKey::Rating, results::SortKey::Date})
+    for (bool reverse : {false, true})
+      for (bool program : {false, true})
+        for (bool consistent : {false, true})
+          for (bool cursor : {false, true}) {
+            if (consistent && !cursor) continue;
+            archive::Query q;
+            q.sort = sort;
+            q.reverse = reverse;
+            if (program) q.program = results::Program::Whetcal;
+            q.includeInconsistent = !consistent;
+            if (cursor) q.after = after;
+            else q.offset = 500000;
+            std::string plan = store_->explain(q);
+            std::string lower = plan;
+            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+            std::istringstream lines(lower);
+            for (std::string line; std::getline(lines, line);) {
+              bool sqliteScan = (line.find("scan records") != std::string::npos ||
+                                 line.find("scan r") != std::string::npos) &&
+                                line.find("using") == std::string::npos;
+              bool postgresScan = line.find("seq scan on records") != std::string::npos;
+              EXPECT_FALSE(sqliteScan || postgresScan)
+                  << "sort " << int(sort) << " reverse " << reverse << " program " << program
+                  << " consistent " << consistent << " cursor " << cursor << ":\n"
+                  << plan;
+            }
+          }
+}
+
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
@@ -201,6 +285,12 @@ TEST_P(ArchiveApi, BadRequestsGetA4xxWithTheReason) {
       {"/api/records?match=colour%3Dred", 400},
       {"/api/records?match=cpu", 400},
       {"/api/records?reverse=maybe", 400},
+      // A cursor is of one order, and continues from where it points.
+      {"/api/records?after=x", 400},
+      {"/api/records?sort=rating&after=f7-1", 400},
+      {"/api/records?after=f7-1&offset=1", 400},
+      {"/api/records?after=f0-1", 400},
+      {"/api/records?sort=rating&after=r1-7ff8000000000000-7-1", 400},
       {"/api/records/999", 404},
       {"/api/nothing", 404},
   };
