@@ -1,6 +1,7 @@
 #include "archive/pages.h"
 
 #include "results/fields.h"
+#include "results/plausibility.h"
 #include "results/text.h"
 
 namespace archive {
@@ -72,7 +73,9 @@ std::string selectionFields(const PageRequest& request) {
     if (f.answer && (!results::personalBit(f) || (request.shown & results::personalBit(f))))
       fields += option(f.name, f.name, request.matchField == f.name);
   return fields + "</select></label><label>contains <input name=\"text\" value=\"" +
-         html(request.matchText) + "\"></label>";
+         html(request.matchText) +
+         "\"></label><label><input type=\"checkbox\" name=\"include\" value=\"inconsistent\"" +
+         (request.includeInconsistent ? " checked" : "") + "> with inconsistent records</label>";
 }
 
 const char* sortName(SortKey key) {
@@ -88,6 +91,23 @@ std::string rating(const Record& r) {
   return n.present ? n.text + " " + r.ratingUnit() : std::string("-");
 }
 
+// The reasons a record's figures disagree, as HTML between `separator`s,
+// or "".
+std::string reasonsHtml(const Record& r, const char* separator) {
+  std::string text;
+  for (const std::string& reason : results::inconsistencies(r))
+    text += (text.empty() ? "" : separator) + html(reason);
+  return text;
+}
+
+// A mark beside the rating of a record whose figures disagree, its
+// reasons in the tooltip, one per line.
+std::string inconsistentMark(const Record& r) {
+  std::string reasons = reasonsHtml(r, "&#10;");
+  if (reasons.empty()) return "";
+  return " <abbr class=\"inconsistent\" title=\"" + reasons + "\">(inconsistent)</abbr>";
+}
+
 }  // namespace
 
 std::string recordsPage(const PageRequest& request, const std::vector<StoredRecord>& records,
@@ -99,6 +119,10 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
                                       : "Records " + std::to_string(request.start + 1) + " to " +
                                             std::to_string(request.start + (long long)records.size())) +
                      (q.program || !q.matches.empty() ? " of the selection" : "") + ".</p>\n";
+  if (!q.includeInconsistent)
+    body += "<p class=\"note\">The ranking leaves out records whose own figures disagree "
+            "(a rating edited by hand, for example); tick \"with inconsistent records\" to "
+            "see them.</p>\n";
   body += "<form method=\"get\" action=\"/\">" + selectionFields(request) +
           "<label>Sort <select name=\"sort\">";
   for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
@@ -124,7 +148,8 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
     body += "<tr><td><a href=\"" + link + "\">" +
             html(r.pcModel.empty() ? "(unnamed)" : r.pcModel) + "</a></td><td>" + html(r.cpu) +
             "</td><td>" + html(r.clockMhz) + "</td><td>" + programName(r.program) +
-            "</td><td class=\"number\">" + html(rating(r)) + "</td><td>" + std::to_string(r.month) +
+            "</td><td class=\"number\">" + html(rating(r)) + inconsistentMark(r) + "</td><td>" +
+            std::to_string(r.month) +
             "/" + std::to_string(r.year) + "</td></tr>\n";
   }
   body += "</tbody></table>\n<p>";
@@ -167,6 +192,10 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
   for (const results::DetailField& f : results::kDetailFields)
     if (!results::personalBit(f) || (shown & results::personalBit(f))) row(f.name, r.*f.member);
   row("rating", rating(r));
+  std::string reasons = reasonsHtml(r, "<br>");
+  body += "<tr><th>figures</th><td>" +
+          (reasons.empty() ? std::string("consistent") : "inconsistent: " + reasons) +
+          "</td></tr>\n";
   row("file", r.file + ":" + std::to_string(r.line));
   row("uploaded", s.uploaded);
   row("hash", s.hash);
@@ -190,7 +219,8 @@ std::string comparePage(const PageRequest& request, const results::Comparison& c
   std::string body =
       "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
       "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
-      "ratio is that of the group's mean to the baseline group's.</p>\n";
+      "ratio is that of the group's mean to the baseline group's. Records whose own figures "
+      "disagree are left out unless asked for.</p>\n";
   body += "<form method=\"get\" action=\"/compare\">" + selectionFields(request) +
           "<label>Baseline <input name=\"baseline\" value=\"" + html(baselineText) +
           "\" placeholder=\"group number or machine\"></label>"

@@ -20,6 +20,7 @@ struct PageRequest {
   long long start = 0;      // how many records of the selection come before the page
   std::string matchField;   // the form's field and text, to show them again
   std::string matchText;
+  bool includeInconsistent = false;  // include=inconsistent was asked for
   // The personal answers the reader may see (and search).
   results::PersonalFields shown = results::kNoPersonalFields;
 };

@@ -13,6 +13,7 @@
 #include "archive/pages.h"
 #include "archive/rate_limit.h"
 #include "results/formatter.h"
+#include "results/plausibility.h"
 #include "results/text.h"
 
 namespace archive {
@@ -60,9 +61,12 @@ long long integerParam(const HttpRequest& req, const char* name, long long fallb
 
 // The selection of the command line, from a query string: program, sort,
 // reverse, match=FIELD=TEXT (repeatable), and the web form's field and
-// text; limit and offset page through it.
+// text; limit and offset page through it. A ranking (by rating, or what
+// compares: the chart and the comparison) leaves out records whose
+// figures disagree, unless include=inconsistent.
 PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
-                      long long defaultLimit, long long maxLimit, const std::string& defaultSort) {
+                      long long defaultLimit, long long maxLimit, const std::string& defaultSort,
+                      bool compares = false) {
   PageRequest page;
   page.shown = shown;
   Query& q = page.query;
@@ -105,6 +109,12 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
     encoded += "&field=" + urlEncode(page.matchField) + "&text=" + urlEncode(page.matchText);
   }
   if (!program.empty()) encoded = "&program=" + program + encoded;
+  std::string include = req.param("include");
+  if (!include.empty() && include != "inconsistent")
+    throw BadRequest{400, "include takes one value: inconsistent"};
+  page.includeInconsistent = !include.empty();
+  q.includeInconsistent = page.includeInconsistent || !(compares || q.sort == results::SortKey::Rating);
+  if (page.includeInconsistent) encoded += "&include=inconsistent";
   page.queryString = encoded.empty() ? "" : encoded.substr(1);
 
   q.limit = integerParam(req, "limit", defaultLimit, 1, maxLimit);
@@ -147,6 +157,9 @@ Json recordJson(const StoredRecord& row, bool withRaw, results::PersonalFields s
     results::PersonalFields bit = field ? results::personalBit(*field) : 0;
     if (!bit || (shown & bit)) entry[key] = value;
   }
+  std::vector<std::string> reasons = results::inconsistencies(row.record);
+  entry["consistent"] = reasons.empty();
+  if (!reasons.empty()) entry["inconsistencies"] = reasons;
   if (withRaw) entry["raw"] = row.raw;
   return entry;
 }
@@ -266,6 +279,8 @@ class Archive {
 
     std::string now = utcNow();
     Ingested in = ingest(file, req.body, req.client, now);
+    // Kept whatever its figures say, but marked when they disagree.
+    for (NewRecord& r : in.records) r.consistent = results::isConsistent(r.record);
     // A record that was taken back is never stored again.
     Json retracted = Json::array();
     if (!in.records.empty()) {
@@ -443,7 +458,7 @@ class Archive {
   }
 
   void chart(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "rating");
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "rating", true);
     results::ChartOptions chart;
     // The chart draws the page in the page's order.
     chart.sort = p.query.sort == results::SortKey::Rating ? results::SortKey::Rating
@@ -456,7 +471,7 @@ class Archive {
   }
 
   void compareJson(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");  // all of it
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file", true);  // all of it
     auto compare = results::makeCompareFormatter(
         {results::CompareFormat::Json, req.param("baseline"), {}});
     std::string out;
@@ -468,7 +483,7 @@ class Archive {
   }
 
   void comparePage(const HttpRequest& req, HttpResponse& res) {
-    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");  // all of it
+    PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file", true);  // all of it
     results::Comparison comparison;
     auto [count, complete] = eachSelected(p.query, p.shown, [&](const Record& r) { comparison.add(r); });
     std::string baselineText = req.param("baseline");

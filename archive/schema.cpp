@@ -8,6 +8,7 @@
 
 #include "results/fields.h"
 #include "results/parser.h"
+#include "results/plausibility.h"
 #include "results/text.h"
 
 namespace archive {
@@ -295,6 +296,7 @@ StoredRecord rowToRecord(long long id, const std::string& file, long long line,
   s.uploaded = std::move(uploaded);
   results::ParseOutcome parsed = results::parseText(file, raw);
   if (!parsed.records.empty()) s.record = std::move(parsed.records.front());
+  s.consistent = results::isConsistent(s.record);
   s.record.file = file;
   long span = s.record.lastLine - s.record.line;
   s.record.line = long(line);

@@ -223,6 +223,7 @@ Step sheetValuesStep() {
             Number scratch;
             auto take = [&](int k, std::string_view token) {
               if (!parseNumber(token, scratch)) return false;
+              r.sheet[std::size_t(k)] = scratch;
               if (fromSheet[k]) *values[k] = scratch;
               return true;
             };
@@ -324,6 +325,7 @@ void resetRecord(Record& r) {
   }
   for (Number* n : {&r.mwips, &r.seconds, &r.microseconds, &r.dhrystonesPerSecond, &r.vaxMips})
     resetNumber(*n);
+  for (Number& n : r.sheet) resetNumber(n);
   r.checkOk = false;
   r.checkValue = 0;
 }

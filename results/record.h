@@ -67,6 +67,9 @@ struct Record {
   std::array<ModuleEntry, 8> modules;  // N1 to N8
   Number mwips;
   Number seconds;  // total module time of the timed run
+  // The spreadsheet line's nine values as filed (MWIPS, then the rates in
+  // its column order), which the table's figures should repeat.
+  std::array<Number, 9> sheet;
 
   // Dhrystone records.
   bool checkOk = false;  // "O.K." rather than "WRONG"

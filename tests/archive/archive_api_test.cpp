@@ -119,14 +119,17 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
   const Case cases[] = {
       {"", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=file&reverse=1", {"Gatew", "Beta", "Zeos,", "Alpha"}},
-      // Whetstone before Dhrystone records, each fastest first.
-      {"sort=rating", {"Beta", "Alpha", "Zeos,", "Gatew"}},
-      {"sort=rating&reverse=1", {"Zeos,", "Alpha", "Beta", "Gatew"}},
+      // Whetstone before Dhrystone records, each fastest first. A ranking
+      // leaves out the records whose figures disagree (the hand-made
+      // whetform record, and Beta's rating) unless asked to include them.
+      {"sort=rating", {"Alpha", "Gatew"}},
+      {"sort=rating&include=inconsistent", {"Beta", "Alpha", "Zeos,", "Gatew"}},
+      {"sort=rating&reverse=1&include=inconsistent", {"Zeos,", "Alpha", "Beta", "Gatew"}},
       // Newest first; ties in upload order, also reversed.
       {"sort=date", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=date&reverse=1", {"Gatew", "Alpha", "Zeos,", "Beta"}},
       {"program=whetcal", {"Alpha", "Beta"}},
-      {"program=whetcal&sort=rating", {"Beta", "Alpha"}},
+      {"program=whetcal&sort=rating&include=inconsistent", {"Beta", "Alpha"}},
       {"program=dhry", {"Gatew"}},
       {"match=cpu%3DPENTIUM%20P5", {"Zeos,"}},
       {"match=cpu%3Dpentium&match=from%3Duk", {"Zeos,"}},
@@ -241,6 +244,42 @@ TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   EXPECT_EQ(answer->body, results::makeCsvFormatter()->render(records));
 }
 
+TEST_P(ArchiveApi, AnInconsistentRecordIsKeptMarkedAndLeftOutOfRankings) {
+  serve();
+  // The table's rating raised by hand; its spreadsheet line still says
+  // 78.873.
+  std::string edited = whetcalOf("Edited", "99.999");
+  auto [status, answer] = upload(whetcalOf("Honest") + edited);
+  ASSERT_EQ(status, 200);
+  ASSERT_EQ(answer["accepted"].size(), 2u);
+  Json listed = get("/api/records").second["records"];
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["consistent"], true);
+  EXPECT_FALSE(listed[0].contains("inconsistencies"));
+  EXPECT_EQ(listed[1]["consistent"], false);
+  EXPECT_NE(listed[1]["inconsistencies"][0].get<std::string>().find(
+                "the spreadsheet line's MWIPS 78.873 is not the table's MWIPS 99.999"),
+            std::string::npos)
+      << listed[1].dump();
+  // Left out of the ranking, the comparison and the chart unless asked.
+  for (const char* include : {"", "&include=inconsistent"}) {
+    bool all = *include != 0;
+    EXPECT_EQ(get(std::string("/api/records?sort=rating") + include).second["records"].size(),
+              all ? 2u : 1u);
+    Json compared = get(std::string("/api/compare?x=1") + include).second;
+    EXPECT_EQ(compared.dump().find("Edited") != std::string::npos, all) << compared.dump();
+    auto chart = server_->client()->Get((std::string("/chart.svg?x=1") + include).c_str());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->body.find("Edited") != std::string::npos, all);
+  }
+  // The page marks it, with its reason.
+  auto page = server_->client()->Get("/?sort=file");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("title=\"the spreadsheet line&apos;s MWIPS 78.873"), std::string::npos)
+      << page->body;
+  EXPECT_EQ(get("/api/records?include=everything").first, 400);
+}
+
 TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
   serve();
   std::string second = whetcalOf("Alpha", "88.888");
@@ -255,13 +294,14 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
         results::makeCompareFormatter({results::CompareFormat::Json, baseline, {}})
             ->render(records);
     auto answer =
-        server_->client()->Get(("/api/compare?program=whetcal&baseline=" + baseline).c_str());
+        server_->client()->Get(
+            ("/api/compare?program=whetcal&include=inconsistent&baseline=" + baseline).c_str());
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(Json::parse(answer->body), Json::parse(expected)) << baseline;
   }
   // Alpha (2 records) is the baseline, Beta follows.
-  auto page = server_->client()->Get("/compare?program=whetcal");
+  auto page = server_->client()->Get("/compare?program=whetcal&include=inconsistent");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("Alpha"), std::string::npos);

@@ -37,7 +37,7 @@ flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-backgrou
 # Chromium's sandbox cannot start as root (CI runs as root).
 [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
 
-timeout 60 "$chromium" "${flags[@]}" --dump-dom "$url/" >"$tmp/dom.html" 2>"$tmp/chromium.log" || {
+timeout 60 "$chromium" "${flags[@]}" --dump-dom "$url/?sort=file" >"$tmp/dom.html" 2>"$tmp/chromium.log" || {
   echo "chromium failed:"; tail -20 "$tmp/chromium.log"; exit 1; }
 status=0
 while IFS= read -r machine; do
