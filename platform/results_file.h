@@ -67,9 +67,15 @@ class ResultsFile {
   // Opens name_ with access_ into handle_ and regular_; false with error_
   // set when it cannot be taken.
   bool openName();
-  // Whether name_ still names the open file (false also when it cannot be
-  // told).
+  // Whether name_ still names the open file (true when it cannot be told).
   bool stillNamed() const;
+  // Locks the whole open file against the other programs' appends; false
+  // with the reason when it cannot.
+  bool lockWhole(std::string& error);
+  // Makes the open file the one name_ names, locked when it is a regular
+  // file: a file that lost its name is closed unchanged and the name opened
+  // again. False, with result's error, when no file can take the record.
+  bool takeNamedFile(AppendResult& result);
 
   // The system's descriptor or handle of the open file; -1 when closed.
   std::intptr_t handle_ = -1;

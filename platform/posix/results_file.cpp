@@ -62,11 +62,6 @@ bool flushed(int fd) {
   return r == 0 || errno == EINVAL;
 }
 
-// How many times the name is looked up again when it names another file
-// than the one just opened under it: a name that keeps changing under the
-// program gets no record.
-constexpr int kNameLookups = 3;
-
 }  // namespace
 
 ResultsFile::~ResultsFile() { close(); }
@@ -131,6 +126,12 @@ bool ResultsFile::stillNamed() const {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+bool ResultsFile::lockWhole(std::string& error) {
+  if (lockFile(static_cast<int>(handle_), F_WRLCK)) return true;
+  error = reason(errno);
+  return false;
+}
+
 AppendResult ResultsFile::append(std::string_view text) {
   AppendResult result;
   if (handle_ < 0) {
@@ -139,28 +140,7 @@ AppendResult ResultsFile::append(std::string_view text) {
   }
   const std::string bytes = toTextMode(text);
 
-  // The record goes into the file that the name names, checked under the
-  // lock (a concurrent run of the suite replaces nothing while it holds
-  // the lock; another program may rename without one).
-  for (int lookup = 0;; ++lookup) {
-    if (regular_ && !lockFile(static_cast<int>(handle_), F_WRLCK)) {
-      result.error = reason(errno);
-      return result;
-    }
-    if (stillNamed()) break;
-    // Closed unchanged: a record written there would have no name to be
-    // found by, or be in the wrong file.
-    result.fileReplaced = true;
-    close();
-    if (lookup == kNameLookups) {
-      result.error = "the name was replaced again and again";
-      return result;
-    }
-    if (!openName()) {
-      result.error = error_;
-      return result;
-    }
-  }
+  if (!takeNamedFile(result)) return result;
   const int fd = static_cast<int>(handle_);
 
   if (!regular_) {

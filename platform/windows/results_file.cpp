@@ -54,11 +54,6 @@ std::string reason(DWORD error) {
 }
 
 
-// How many times the name is looked up again when it names another file
-// than the one just opened under it: a name that keeps changing under the
-// program gets no record.
-constexpr int kNameLookups = 3;
-
 }  // namespace
 
 ResultsFile::~ResultsFile() { close(); }
@@ -141,6 +136,15 @@ bool ResultsFile::stillNamed() const {
   return same;
 }
 
+bool ResultsFile::lockWhole(std::string& error) {
+  OVERLAPPED whole{};
+  if (LockFileEx(asHandle(static_cast<int>(handle_)), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD,
+                 MAXDWORD, &whole))
+    return true;
+  error = reason(GetLastError());
+  return false;
+}
+
 AppendResult ResultsFile::append(std::string_view text) {
   AppendResult result;
   if (handle_ < 0) {
@@ -151,30 +155,8 @@ AppendResult ResultsFile::append(std::string_view text) {
 
   // The whole file, however long it grows, locked from before its length
   // is taken until after a rollback: another program's append can neither
-  // land inside this record nor be cut off by the rollback. The record goes
-  // into the file that the name names, checked under that lock.
-  OVERLAPPED whole{};
-  for (int lookup = 0;; ++lookup) {
-    if (regular_ && !LockFileEx(asHandle(static_cast<int>(handle_)), LOCKFILE_EXCLUSIVE_LOCK, 0,
-                                MAXDWORD, MAXDWORD, &whole)) {
-      result.error = reason(GetLastError());
-      return result;
-    }
-    if (stillNamed()) break;
-    // Closed unchanged: a record written there would have no name to be
-    // found by, or be in the wrong file. Closing it also ends a pending
-    // delete, so that the name is free to be created again.
-    result.fileReplaced = true;
-    close();
-    if (lookup == kNameLookups) {
-      result.error = "the name was replaced again and again";
-      return result;
-    }
-    if (!openName()) {
-      result.error = error_;
-      return result;
-    }
-  }
+  // land inside this record nor be cut off by the rollback.
+  if (!takeNamedFile(result)) return result;
   const HANDLE h = asHandle(static_cast<int>(handle_));
 
   std::size_t done = 0;
@@ -244,6 +226,7 @@ AppendResult ResultsFile::append(std::string_view text) {
   } else if (!ok) {
     result.error = reason(failure);
   }
+  OVERLAPPED whole{};
   UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &whole);
   return result;
 }
