@@ -6,6 +6,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <cstdio>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -207,7 +208,8 @@ void appendCopyRow(std::string& out, long long n, const std::vector<Value>& valu
   out += '\n';
 }
 
-const Dialect kDialect{[](int k) { return "$" + std::to_string(k); }, "strpos"};
+const Dialect kDialect{[](int k) { return "$" + std::to_string(k); }, "strpos",
+                       SqlTypes::Postgresql};
 
 class PostgresStore : public Store {
  public:
@@ -356,12 +358,41 @@ class PostgresStore : public Store {
     return r->rows() == 1 && !r->isNull(0, 0) ? int(r->integer(0, 0)) : 0;
   }
 
+  // The trigram index of the answers, made when pg_trgm is there or may
+  // be created (a trusted extension: the database's owner may); without
+  // it match= reads every record, and the log says so once per start.
+  // Tried at every start, so that installing the extension later is
+  // enough. Inside the migration's transaction, under its lock.
+  static void ensureTrigramIndex(Connection& c) {
+    if (c.query("SELECT 1 FROM pg_indexes WHERE schemaname = current_schema() AND indexname = "
+                "'records_search'",
+                {})
+            ->rows() > 0)
+      return;
+    c.exec("SAVEPOINT trigram");
+    try {
+      // In public, so that one database's schemas share it.
+      c.exec("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public");
+      auto schema = c.query(
+          "SELECT quote_ident(n.nspname) FROM pg_extension e JOIN pg_namespace n ON n.oid = "
+          "e.extnamespace WHERE e.extname = 'pg_trgm'",
+          {});
+      c.exec(trigramIndexSql(schema->text(0, 0) + ".gin_trgm_ops"));
+      c.exec("RELEASE SAVEPOINT trigram");
+    } catch (const StoreError& e) {
+      c.exec("ROLLBACK TO SAVEPOINT trigram");
+      std::fprintf(stderr,
+                   "benchresults: no trigram index for match= (%s); searches read every record\n",
+                   e.what());
+    }
+  }
+
   static void migrate(Connection& c) {
     Transaction<Connection> transaction(c);
     c.exec(kMigrationLock);
     migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  {"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT", "DOUBLE PRECISION",
-                   "BYTEA", SqlTypes::Postgresql});
+                  kPostgresTypes);
+    ensureTrigramIndex(c);
     transaction.commit();
   }
 

@@ -128,7 +128,51 @@ std::vector<std::string> pagesFromAnIndex(const SqlTypes& t) {
   return {"CREATE INDEX records_id ON records (id)"};
 }
 
+// The answer fields' columns, comma-separated, each after a prefix.
+std::string answerColumns(const std::string& prefix) {
+  std::string list;
+  for (const results::DetailField& f : results::kDetailFields)
+    list += (list.empty() ? "" : ", ") + prefix + columnOf(f.name);
+  return list;
+}
+
+// match= from an index of every three characters of the answers. SQLite:
+// an FTS5 table of trigrams over the records' answers, kept by triggers.
+// PostgreSQL's GIN index needs the pg_trgm extension, which a database
+// may not have: ensureTrigramIndex makes it where it can.
+std::vector<std::string> searchIndex(const SqlTypes& t) {
+  if (t.engine == SqlTypes::Postgresql) return {};
+  std::string columns = answerColumns("");
+  return {
+      "CREATE VIRTUAL TABLE records_search USING fts5(" + columns +
+          ", content='records', content_rowid='id', tokenize='trigram')",
+      "CREATE TRIGGER records_search_insert AFTER INSERT ON records BEGIN INSERT INTO "
+      "records_search (rowid, " + columns + ") VALUES (new.id, " + answerColumns("new.") +
+          "); END",
+      "CREATE TRIGGER records_search_delete AFTER DELETE ON records BEGIN INSERT INTO "
+      "records_search (records_search, rowid, " + columns + ") VALUES ('delete', old.id, " +
+          answerColumns("old.") + "); END",
+      "CREATE TRIGGER records_search_update AFTER UPDATE ON records BEGIN INSERT INTO "
+      "records_search (records_search, rowid, " + columns + ") VALUES ('delete', old.id, " +
+          answerColumns("old.") + "); INSERT INTO records_search (rowid, " + columns +
+          ") VALUES (new.id, " + answerColumns("new.") + "); END",
+      // The records already there.
+      "INSERT INTO records_search (records_search) VALUES ('rebuild')",
+  };
+}
+
 }  // namespace
+
+const SqlTypes kSqliteTypes{"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB", SqlTypes::Sqlite};
+const SqlTypes kPostgresTypes{"BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY", "BIGINT",
+                              "DOUBLE PRECISION", "BYTEA", SqlTypes::Postgresql};
+
+std::string trigramIndexSql(const std::string& operatorClass) {
+  std::string columns;
+  for (const results::DetailField& f : results::kDetailFields)
+    columns += (columns.empty() ? "lower(" : ", lower(") + columnOf(f.name) + ") " + operatorClass;
+  return "CREATE INDEX IF NOT EXISTS records_search ON records USING gin (" + columns + ")";
+}
 
 std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
   std::string I = t.integer, R = t.real;
@@ -173,22 +217,22 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "ALTER TABLE records ADD COLUMN upload_id " + I,
       "ALTER TABLE records ADD COLUMN consistent " + I + " NOT NULL DEFAULT 1",
       "CREATE INDEX records_upload ON records (upload_id)",
-  }, pagesFromAnIndex(t)};
+  }, pagesFromAnIndex(t), searchIndex(t)};
 }
 
 void migrateSchema(const std::function<void(const std::string&)>& exec,
-                   const std::function<int()>& version, const SqlTypes& types) {
+                   const std::function<int()>& version, const SqlTypes& types, int target) {
   exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   int from = version();
   if (from > kSchemaVersion)
     throw StoreError("the database has schema version " + std::to_string(from) +
                      ", newer than this program's " + std::to_string(kSchemaVersion));
-  if (from == kSchemaVersion) return;
+  if (from >= target) return;
   std::vector<std::vector<std::string>> steps = migrations(types);
-  for (int v = from; v < kSchemaVersion; ++v)
+  for (int v = from; v < target; ++v)
     for (const std::string& sql : steps[std::size_t(v)]) exec(sql);
   exec("DELETE FROM schema_version");
-  exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(kSchemaVersion) + ")");
+  exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(target) + ")");
 }
 
 Value sqlParameter(const std::string& text) {
@@ -219,10 +263,30 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
       condition("program = " + param(Value::of(std::string(programName(*query.program)))));
     if (!query.includeInconsistent) condition("consistent = 1");
     // The text is in lower case already; lower() of both databases changes
-    // the ASCII letters alike.
-    for (const results::FieldMatch& m : query.matches)
-      condition(std::string(dialect.substring) + "(lower(" + columnOf(m.field->name) + "), " +
-                param(Value::of(storableText(m.text))) + ") > 0");
+    // the ASCII letters alike. A text of three characters or more is
+    // looked up in the trigram index first (which folds case more widely,
+    // so it finds all the rows and perhaps more); the substring test then
+    // decides. Shorter texts are tested on every row.
+    for (const results::FieldMatch& m : query.matches) {
+      std::string text = storableText(m.text), column = columnOf(m.field->name);
+      if (results::displayWidth(text) >= 3) {
+        if (dialect.engine == SqlTypes::Sqlite) {
+          std::string phrase = "\"";
+          for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+          condition("id IN (SELECT rowid FROM records_search WHERE records_search MATCH " +
+                    param(Value::of(column + " : " + phrase + "\"")) + ")");
+        } else {
+          std::string pattern = "%";
+          for (char c : text) {
+            if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+            pattern += c;
+          }
+          condition("lower(" + column + ") LIKE " + param(Value::of(pattern + "%")));
+        }
+      }
+      condition(std::string(dialect.substring) + "(lower(" + column + "), " +
+                param(Value::of(text)) + ") > 0");
+    }
     return where;
   };
   // Every order ends with the id, so that pages never overlap; each has

@@ -45,13 +45,19 @@ struct SqlTypes {
   enum Engine { Sqlite, Postgresql } engine;
 };
 std::vector<std::vector<std::string>> migrations(const SqlTypes& types);
+extern const SqlTypes kSqliteTypes, kPostgresTypes;
 
-// Brings the schema to kSchemaVersion inside the caller's transaction
-// (which keeps other servers out meanwhile): exec runs a statement,
-// version reads the version stored (0 for none). Throws StoreError for a
-// database of a newer version.
+// PostgreSQL's trigram index of the answers (for match=), with pg_trgm's
+// operator class named as given ("public.gin_trgm_ops").
+std::string trigramIndexSql(const std::string& operatorClass);
+
+// Brings the schema to kSchemaVersion (or, for tests, an older target)
+// inside the caller's transaction (which keeps other servers out
+// meanwhile): exec runs a statement, version reads the version stored (0
+// for none). Throws StoreError for a database of a newer version.
 void migrateSchema(const std::function<void(const std::string&)>& exec,
-                   const std::function<int()>& version, const SqlTypes& types);
+                   const std::function<int()>& version, const SqlTypes& types,
+                   int target = kSchemaVersion);
 
 // A parameter of Store::SqlRun: an integer when it is a decimal number of
 // up to 18 digits, else text.
@@ -65,6 +71,7 @@ extern const char* const kSelectRows;
 struct Dialect {
   std::function<std::string(int)> placeholder;  // 1-based
   const char* substring;  // f(haystack, needle) > 0 when needle is in haystack
+  SqlTypes::Engine engine;
 };
 
 // "SELECT ... WHERE r.id IN (SELECT id ... LIMIT ... OFFSET ...) ORDER BY

@@ -172,7 +172,7 @@ class Connection {
   std::unique_ptr<Statement> insert_, insertText_, findHash_;
 };
 
-const Dialect kDialect{[](int) { return std::string("?"); }, "instr"};
+const Dialect kDialect{[](int) { return std::string("?"); }, "instr", SqlTypes::Sqlite};
 
 class SqliteStore : public Store {
  public:
@@ -291,7 +291,7 @@ class SqliteStore : public Store {
   static void migrate(Connection& c) {
     Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
     migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  {"INTEGER PRIMARY KEY", "INTEGER", "REAL", "BLOB", SqlTypes::Sqlite});
+                  kSqliteTypes);
     transaction.commit();
   }
 

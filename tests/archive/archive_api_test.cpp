@@ -11,11 +11,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <future>
+#include <regex>
 #include <sstream>
 
 #include "archive/commands.h"
+#include "archive/ingest.h"
+#include "archive/schema.h"
 #include "archive/server.h"
 #include "results/compare.h"
 #include "results/formatter.h"
@@ -170,7 +174,8 @@ TEST_P(ArchiveApi, CursorsLeadThroughEveryOrderAsOnePageHoldsIt) {
           auto [status, answer] = get(at);
           ASSERT_EQ(status, 200) << at << answer.dump();
           for (const std::string& m : machines(answer)) walked.push_back(m);
-          EXPECT_EQ(answer["offset"], (long long)walked.size() - (long long)answer["records"].size());
+          EXPECT_EQ(answer["offset"],
+                    (long long)walked.size() - (long long)answer["records"].size());
           if (answer["next"].is_null()) break;
           EXPECT_EQ(answer["next_offset"], (long long)walked.size());
           at = "/api/records?limit=" + std::to_string(limit) + "&" + query +
@@ -195,47 +200,58 @@ TEST_P(ArchiveApi, CursorsLeadThroughEveryOrderAsOnePageHoldsIt) {
 }
 
 // Every order and filter reads its page from an index, at any depth: the
-// database's plan never scans the records table. (A filter that no index
-// holds, such as consistent, is checked on the rows: skipping an offset
-// then reads every row skipped, while a cursor still seeks in an index.)
+// database's plan never scans the records table; on SQLite a search of
+// three characters or more starts from the trigram index (PostgreSQL's
+// planner weighs its index against the others by the table's size, which
+// the benchmark measures). (A filter that no
+// index holds, such as consistent, is checked on the rows: skipping an
+// offset then reads every row skipped, while a cursor still seeks in an
+// index.)
 TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
   archive::PageKey after{1, 78.873, 202603, 7};
+  results::FieldMatch cpu;
+  ASSERT_EQ(results::parseMatch("cpu=Pentium", cpu), "");
   for (results::SortKey sort :
        {results::SortKey::File, results::SortKey::Rating, results::SortKey::Date})
     for (bool reverse : {false, true})
       for (bool program : {false, true})
         for (bool consistent : {false, true})
-          for (bool cursor : {false, true}) {
-            if (consistent && !cursor) continue;
-            archive::Query q;
-            q.sort = sort;
-            q.reverse = reverse;
-            if (program) q.program = results::Program::Whetcal;
-            q.includeInconsistent = !consistent;
-            if (cursor) q.after = after;
-            else q.offset = 500000;
-            std::string plan = store_->explain(q);
-            std::string lower = plan;
-            for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::istringstream lines(lower);
-            for (std::string line; std::getline(lines, line);) {
-              bool sqliteScan = (line.find("scan records") != std::string::npos ||
-                                 line.find("scan r") != std::string::npos) &&
-                                line.find("using") == std::string::npos;
-              bool postgresScan = line.find("seq scan on records") != std::string::npos;
-              EXPECT_FALSE(sqliteScan || postgresScan)
-                  << "sort " << int(sort) << " reverse " << reverse << " program " << program
-                  << " consistent " << consistent << " cursor " << cursor << ":\n"
-                  << plan;
+          for (bool match : {false, true})
+            for (bool cursor : {false, true}) {
+              if (consistent && !cursor) continue;
+              archive::Query q;
+              q.sort = sort;
+              q.reverse = reverse;
+              if (program) q.program = results::Program::Whetcal;
+              q.includeInconsistent = !consistent;
+              if (match) q.matches.push_back(cpu);
+              if (cursor)
+                q.after = after;
+              else
+                q.offset = 500000;
+              std::string plan = store_->explain(q);
+              std::string lower = plan;
+              for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+              std::istringstream lines(lower);
+              for (std::string line; std::getline(lines, line);) {
+                bool sqliteScan = std::regex_search(line, std::regex("scan (records|r)( |$)")) &&
+                                  line.find("using") == std::string::npos;
+                bool postgresScan = line.find("seq scan on records") != std::string::npos;
+                EXPECT_FALSE(sqliteScan || postgresScan)
+                    << "sort " << int(sort) << " reverse " << reverse << " program " << program
+                    << " consistent " << consistent << " match " << match << " cursor " << cursor
+                    << ":\n"
+                    << plan;
+              }
+              if (match && GetParam() == Backend::Sqlite)
+                EXPECT_NE(plan.find("records_search VIRTUAL TABLE"), std::string::npos) << plan;
             }
-          }
 }
 
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
-  std::vector<results::Record> records =
-      results::parseText("Whets.txt", crlf(kWhets)).records;
+  std::vector<results::Record> records = results::parseText("Whets.txt", crlf(kWhets)).records;
   for (auto& r : results::parseText("Dhry.txt", crlf(kDhry)).records) records.push_back(r);
   auto answer = server_->client()->Get("/api/records.csv");
   ASSERT_TRUE(answer);
@@ -285,14 +301,12 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
   std::string second = whetcalOf("Alpha", "88.888");
   uploadBoth();
   ASSERT_EQ(upload(second, "again.txt").first, 200);
-  std::vector<results::Record> records =
-      results::parseText("Whets.txt", crlf(kWhets)).records;
+  std::vector<results::Record> records = results::parseText("Whets.txt", crlf(kWhets)).records;
   records.push_back(results::parseText("again.txt", second).records.at(0));
   records.erase(records.begin() + 1);  // the whetform record
   for (const std::string& baseline : {std::string(), std::string("beta")}) {
-    auto expected =
-        results::makeCompareFormatter({results::CompareFormat::Json, baseline, {}})
-            ->render(records);
+    auto expected = results::makeCompareFormatter({results::CompareFormat::Json, baseline, {}})
+                        ->render(records);
     auto answer =
         server_->client()->Get(
             ("/api/compare?program=whetcal&include=inconsistent&baseline=" + baseline).c_str());
@@ -542,6 +556,106 @@ TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
   } catch (const archive::StoreError& e) {
     EXPECT_NE(std::string(e.what()).find("schema version 99"), std::string::npos) << e.what();
   }
+}
+
+// A database of the schema before the search index, holding records:
+// opening it adds the index over the records already there.
+TEST_P(ArchiveApi, ADatabaseOfThePreviousSchemaMigratesAndIsSearched) {
+  Database old(GetParam());
+  std::vector<archive::NewRecord> records =
+      archive::ingest("Whets.txt", crlf(kWhets), "127.0.0.1", "2026-12-24T10:00:00Z").records;
+  for (auto& r :
+       archive::ingest("Dhry.txt", crlf(kDhry), "127.0.0.1", "2026-12-24T10:00:00Z").records)
+    records.push_back(std::move(r));
+  bool sqlite = GetParam() == Backend::Sqlite;
+  // Values as SQL literals: the fixtures' own texts.
+  auto literal = [&](const archive::Value& v) {
+    switch (v.kind) {
+      case archive::Value::Null: return std::string("NULL");
+      case archive::Value::Integer: return std::to_string(v.integer);
+      case archive::Value::Real: {
+        char text[64];
+        return std::string(text, std::to_chars(text, text + sizeof text, v.real).ptr);
+      }
+      default: {
+        std::string out = "'";
+        for (char c : v.text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+      }
+    }
+  };
+  std::vector<std::string> statements;
+  std::string columns;
+  for (const std::string& c : archive::recordColumns()) columns += ", " + c;
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    std::string values;
+    for (const archive::Value& v : archive::recordValues(records[k])) values += ", " + literal(v);
+    std::string hex;
+    for (unsigned char c : records[k].raw)
+      hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    statements.push_back("INSERT INTO records (" + columns.substr(2) + ") VALUES (" +
+                         values.substr(2) + ")");
+    statements.push_back("INSERT INTO record_texts (id, raw) SELECT id, " +
+                         (sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea") +
+                         " FROM records WHERE hash = '" + records[k].hash + "'");
+  }
+  const int previous = archive::kSchemaVersion - 1;
+  auto build = [&](const std::function<void(const std::string&)>& exec,
+                   const std::function<int()>& version) {
+    archive::migrateSchema(exec, version, sqlite ? archive::kSqliteTypes : archive::kPostgresTypes,
+                           previous);
+    for (const std::string& sql : statements) exec(sql);
+  };
+  if (sqlite) {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(old.location().c_str(), &c), SQLITE_OK);
+    build(
+        [&](const std::string& sql) {
+          char* error = nullptr;
+          EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+              << sql << ": " << (error ? error : "");
+          sqlite3_free(error);
+        },
+        [] { return 0; });
+    sqlite3_close(c);
+  } else {
+    PGconn* c = PQconnectdb(old.location().c_str());
+    ASSERT_EQ(PQstatus(c), CONNECTION_OK);
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    build(
+        [&](const std::string& sql) {
+          PGresult* r = PQexec(c, sql.c_str());
+          EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(c);
+          PQclear(r);
+        },
+        [] { return 0; });
+    PQfinish(c);
+  }
+
+  std::unique_ptr<archive::Store> migrated = archive::openStore(old.location());
+  EXPECT_EQ(migrated->schemaVersion(), archive::kSchemaVersion);
+  EXPECT_EQ(migrated->count(), 4);
+  const std::pair<std::string, std::vector<long long>> searches[] = {{"cpu=pentium p5", {2}},
+                                                                     {"pc_model=\"p5-90", {4}},
+                                                                     {"cpu=pro", {1, 3}},
+                                                                     {"cpu=zz", {}}};
+  for (const auto& [match, ids] : searches) {
+    archive::Query q;
+    q.matches.emplace_back();
+    ASSERT_EQ(results::parseMatch(match, q.matches.back()), "");
+    std::vector<long long> found;
+    for (const archive::StoredRecord& r : migrated->select(q)) found.push_back(r.id);
+    EXPECT_EQ(found, ids) << match;
+  }
+  // Records stored after the migration are found as well.
+  migrated->add(archive::ingest("new.txt", whetcalOf("Pentium Pro machine"), "127.0.0.1",
+                                "2026-12-24T10:00:00Z")
+                    .records);
+  archive::Query q;
+  q.matches.emplace_back();
+  ASSERT_EQ(results::parseMatch("pc_model=pentium pro", q.matches.back()), "");
+  EXPECT_EQ(migrated->select(q).size(), 1u);
 }
 
 TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
