@@ -21,6 +21,8 @@ bool hasExtension(const std::string& path, const char* extension) {
   return lower(std::filesystem::path(path).extension().string()) == extension;
 }
 
+const char* const kInconsistentHelp =
+    "also records whose own figures disagree (left out by default)";
 const char* const kRawHelp =
     "answers exactly as filed; by default an answer that starts with =, +, -, @, a tab or a "
     "carriage return gets a leading ' so that a spreadsheet does not run it as a formula";
@@ -64,6 +66,7 @@ CommandLine::CommandLine()
   chart_->add_option("--top", settings_.top, "at most N rows of each kind, the fastest (0: all)")
       ->capture_default_str()
       ->type_name("N");
+  chart_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);
 
   compare_ = command(
       "compare", "records grouped by machine: count, mean, sd, min, max of each rating and module "
@@ -74,6 +77,7 @@ CommandLine::CommandLine()
                        "the group the ratios compare with: its number, or a text of its machine "
                        "(default: the first group)");
   compare_->add_flag("--raw", settings_.raw, kRawHelp);
+  compare_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);
 #ifdef BENCHRESULTS_ARCHIVE
   archiveCommands_ = std::make_unique<ArchiveCommands>(app_);
 #endif
@@ -149,6 +153,8 @@ std::optional<Selection> CommandLine::selection(std::string& error) const {
   }
   selection.sort = *sortKeyNamed(s.sort.empty() ? (*chart_ ? "rating" : "file") : s.sort);
   selection.reverse = s.reverse;
+  // What compares records leaves out those whose figures disagree.
+  selection.includeInconsistent = s.includeInconsistent || !(*chart_ || *compare_);
   return selection;
 }
 

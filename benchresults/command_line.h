@@ -35,6 +35,7 @@ struct Settings {
   std::string title = "Benchmark results";
   std::size_t top = 200;
   std::string baseline;
+  bool includeInconsistent = false;
 };
 
 // A format that streams the records in the order asked for, with a

@@ -6,12 +6,14 @@
 // act on the terminal.
 //
 // The widths of the columns come from the first rows (up to kWidthRows);
-// later rows are cut to them, so a table of any length streams.
+// later rows are cut to them, so a table of any length streams. A record
+// whose own figures disagree ends its row with "inconsistent".
 
 #include <algorithm>
 #include <array>
 
 #include "results/formatter.h"
+#include "results/plausibility.h"
 #include "results/text.h"
 
 namespace results {
@@ -20,7 +22,7 @@ namespace {
 constexpr std::size_t kMaxColumnWidth = 28;
 constexpr std::size_t kMaxPlaceWidth = 40;
 constexpr std::size_t kWidthRows = 1000;
-constexpr std::size_t kColumns = 8;
+constexpr std::size_t kColumns = 9;
 constexpr std::size_t kPlace = 0;
 constexpr std::size_t kRating = 6;
 
@@ -35,7 +37,8 @@ std::string cell(const std::string& text) {
 class ListFormatter : public Formatter {
  public:
   void begin(std::string&) override {
-    rows_.push_back({"File:line", "Program", "Month", "PC model", "CPU", "Clock MHz", "Rating", ""});
+    rows_.push_back(
+        {"File:line", "Program", "Month", "PC model", "CPU", "Clock MHz", "Rating", "", ""});
   }
 
   void add(const Record& r, std::string& out) override {
@@ -44,7 +47,8 @@ class ListFormatter : public Formatter {
                                        kMaxPlaceWidth, "..."),
                      programName(r.program), std::to_string(r.month) + "/" + std::to_string(r.year),
                      cell(r.pcModel), cell(r.cpu), cell(r.clockMhz),
-                     rating.present ? rating.text : "-", r.ratingUnit()});
+                     rating.present ? rating.text : "-", r.ratingUnit(),
+                     isConsistent(r) ? "" : "inconsistent"});
     if (rows_.size() > kWidthRows) flush(out);
   }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "results/plausibility.h"
+
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
@@ -67,7 +69,7 @@ bool selected(const Selection& selection, const Record& record) {
   if (selection.program && record.program != *selection.program) return false;
   for (const FieldMatch& m : selection.matches)
     if (!containsIgnoringCase(record.*(m.field->member), m.text)) return false;
-  return true;
+  return selection.includeInconsistent || isConsistent(record);
 }
 
 SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t sequence) {

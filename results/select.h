@@ -42,9 +42,12 @@ struct Selection {
   SortKey sort = SortKey::File;
   bool reverse = false;  // the sort order turned round; ties stay as read
   bool removeDuplicates = true;
+  // False: only records whose own figures agree (results/plausibility.h).
+  bool includeInconsistent = true;
 };
 
-// Whether a record passes the program and the matches.
+// Whether a record passes the program, the matches and the consistency
+// asked for.
 bool selected(const Selection& selection, const Record& record);
 
 // Where a record goes in the order of a SortKey: records compare by

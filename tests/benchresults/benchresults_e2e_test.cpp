@@ -197,7 +197,7 @@ TEST_F(BenchresultsRun, ReportsWhatItCannotReadAndExitsWithOne) {
   EXPECT_SAME_TEXT(
       "File:line     Program   Month   PC model               CPU          Clock MHz  Rating\n"
       "Whets.txt:1   whetcal   3/2026  Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
-      "Whets.txt:34  whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS\n"
+      "Whets.txt:34  whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS     inconsistent\n"
       "Dhry.txt:1    dhry      3/1997  Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n",
       r.out);
 
@@ -276,7 +276,7 @@ TEST_F(BenchresultsRun, ReadsTheResultsFilesBelowADirectory) {
       "File:line               Program   Month   PC model               CPU          Clock MHz  Rating\n"
       "lab/a/DHRY.TXT:1        dhry      3/1997  Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n"
       "lab/a/deep/whets.txt:1  whetcal   3/2026  Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
-      "lab/b/Whets.txt:1       whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS\n",
+      "lab/b/Whets.txt:1       whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS     inconsistent\n",
       r.out);
 }
 
@@ -343,9 +343,16 @@ TEST_F(BenchresultsRun, SortsAndFilters) {
 TEST_F(BenchresultsRun, ComparesMachines) {
   write("Whets.txt", crlf(fixtures::kWhetcal + fixtures::kWhetcal + fixtures::kWhetform));
   write("Dhry.txt", crlf(fixtures::kDhry));
-  RunResult table = run({"compare", "Whets.txt", "Dhry.txt", "--baseline", "zeos"});
+  // The hand-made whetform record's figures disagree: it is compared
+  // only when asked for.
+  RunResult table =
+      run({"compare", "Whets.txt", "Dhry.txt", "--baseline", "zeos", "--include-inconsistent"});
   EXPECT_EQ(table.exitCode, 0);
   EXPECT_NE(table.out.find("3 machines; ratios are to the means of #2\n"), std::string::npos) << table.out;
+  RunResult consistent = run({"compare", "Whets.txt", "Dhry.txt"});
+  EXPECT_EQ(consistent.exitCode, 0);
+  EXPECT_NE(consistent.out.find("2 machines"), std::string::npos) << consistent.out;
+  EXPECT_EQ(consistent.out.find("Zeos"), std::string::npos) << consistent.out;
   EXPECT_NE(table.err.find("Whets.txt:33: the same record as one read before; listed once"), std::string::npos);
   RunResult csv = run({"compare", "Whets.txt", "--format", "csv"});
   EXPECT_NE(csv.out.find(",whetcal,1,mwips,MWIPS,1,78.873,,78.873,78.873,1.000\r\n"), std::string::npos)

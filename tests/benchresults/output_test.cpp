@@ -372,7 +372,7 @@ TEST(BenchresultsList, AlignsOneRowPerRecord) {
       "Whets.txt:1   whetcal   3/2026   Dell, \"Optiplex\" 100%  Pentium Pro                   "
       "200        78.873  MWIPS\n"
       "Whets.txt:33  whetform  3/2026   Zeos, \"Pantera\" 90%    Pentium P5                    "
-      "90         45.678  MWIPS\n"
+      "90         45.678  MWIPS     inconsistent\n"
       "Dhry.txt:1    dhry      3/1997   Gateway 2000, \"P5-90\"  Pentium                       "
       "90          15.78  VAX MIPS\n"
       "Whets.txt:1   whetcal   12/1999                         Intel?[31m Pentium with a...  "
