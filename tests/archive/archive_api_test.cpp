@@ -714,7 +714,7 @@ TEST(ArchiveSqliteFile, AFileOfOtherTablesIsRefusedAndLeftAsItWas) {
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveServer, ::testing::Values(Backend::Sqlite),
                          backendName);
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveApi,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
+                         ::testing::ValuesIn(kStores), backendName);
 
 TEST(ArchiveAddresses, OnlyLoopbackMayUploadWithoutAToken) {
   const std::pair<const char*, bool> cases[] = {

@@ -34,6 +34,10 @@ inline std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
   return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
 }
 
+// Every store the archive can keep its records in: a suite that must hold
+// for each of them is instantiated over this list.
+inline const Backend kStores[] = {Backend::Sqlite, Backend::Postgresql};
+
 // A whetcal record of a machine of this name (and a rating of its own, so
 // that orders are known).
 inline std::string whetcalOf(const std::string& machine, const std::string& mwips = "78.873") {

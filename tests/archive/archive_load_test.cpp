@@ -342,7 +342,7 @@ TEST_P(ArchiveAbuse, MalformedRequestsGetA4xxOrAClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveLoad,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
+                         ::testing::ValuesIn(kStores), backendName);
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveAbuse, ::testing::Values(Backend::Sqlite),
                          backendName);
 

@@ -162,7 +162,7 @@ TEST_P(ArchivePrivacy, TheTokenShowsEveryAnswerAndTheOperatorMayPublishSome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchivePrivacy,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
+                         ::testing::ValuesIn(kStores), backendName);
 
 }  // namespace
 }  // namespace archivetest

@@ -265,7 +265,7 @@ TEST_P(ArchiveReliability, AKilledServerKeepsEveryAnsweredUploadAndNoHalfOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveReliability,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
+                         ::testing::ValuesIn(kStores), backendName);
 
 }  // namespace
 }  // namespace archivetest

@@ -148,7 +148,7 @@ TEST_P(ArchiveRetraction, ACopyOfTheArchiveCarriesTheTombstones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveRetraction,
-                         ::testing::Values(Backend::Sqlite, Backend::Postgresql), backendName);
+                         ::testing::ValuesIn(kStores), backendName);
 
 }  // namespace
 }  // namespace archivetest

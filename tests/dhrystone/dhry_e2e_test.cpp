@@ -178,20 +178,6 @@ void expectCompleted(const RunResult& r) {
 
 // ---- Pass loop, check and ratings ------------------------------------------
 
-TEST_F(DhryProgram, OnePassLongerThanFiveSecondsEndsTheLoop) {
-  RunResult r = runScheduled({"N"}, kMarch5, {0, 10, 511, 520});
-  expectCompleted(r);
-  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   5.01 seconds \n" +
-                        consoleResults("O.K.  ", "       10010", "      501.00", "      1996",
-                                       "        1.14") +
-                        closing(false)),
-                   r.out);
-  // A missing Dhry.txt is created holding just this record.
-  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "     10010", "      501.00",
-                               "      1996", "        1.14")),
-                   readFile(resultsPath()));
-}
-
 // Under an emulator a pass of millions of runs takes more processor time
 // than the driven clock gives it, which dhry rightly reports as a clock that
 // does not advance: the cases whose last passes make millions of runs need
@@ -199,126 +185,137 @@ TEST_F(DhryProgram, OnePassLongerThanFiveSecondsEndsTheLoop) {
 constexpr const char* kMillionRunPassesNeedTheMachine =
     "a pass of millions of runs takes longer under the emulator than the driven clock's step";
 
-TEST_F(DhryProgram, TenPassesAtMostAndAnExistingFileKeepsItsContent) {
-  if (testsupport::throughLauncher()) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
-  const std::string earlier = "earlier results\r\nkept as they are\r\n";
-  { std::ofstream(resultsPath(), std::ios::binary) << earlier; }
-  const std::string input =
-      "Acme 486\nPentium 90\n90\n256K\nPCI & EIDE\nDOS 6.22\nA. Tester\nLab 3, Somewhere\n"
-      "tester@example.org\n";
-  RunResult r = runStepping({}, "@2026-03-05 10:00:00 i0.5", StdinMode::Text, input);
-  expectCompleted(r);
-  EXPECT_SAME_TEXT(crlf(title(true) +
-                        "       10000 runs   0.50 seconds \n"
-                        "       20000 runs   0.50 seconds \n"
-                        "       40000 runs   0.50 seconds \n"
-                        "       80000 runs   0.50 seconds \n"
-                        "      160000 runs   0.50 seconds \n"
-                        "      320000 runs   0.50 seconds \n"
-                        "      640000 runs   0.50 seconds \n"
-                        "     1280000 runs   0.50 seconds \n"
-                        "     2560000 runs   0.50 seconds \n"
-                        "     5120000 runs   0.50 seconds \n" +
-                        consoleResults("O.K.  ", "     5120010", "        0.10", "  10240000",
-                                       "     5828.12") +
-                        kQuestions + closing(true)),
-                   r.out);
-  const Answers answers = {"Acme 486", "Pentium 90", "90", "256K", "PCI & EIDE",
-                           "DOS 6.22", "A. Tester",  "Lab 3, Somewhere", "tester@example.org"};
-  EXPECT_SAME_TEXT(earlier + crlf(record("3/2026", answers, "O.K.  ", "   5120010", "        0.10",
-                                         "  10240000", "     5828.12")),
-                   readFile(resultsPath()));
-}
-
-TEST_F(DhryProgram, ShortPassIsFollowedByTenTimesTheRuns) {
-  // 0.05 s, then 0.70 s, then 5.60 s.
-  RunResult r = runScheduled({"No"}, kMarch5, {0, 10, 15, 20, 90, 100, 660, 670});
-  expectCompleted(r);
-  EXPECT_SAME_TEXT(crlf(title(false) +
-                        "       10000 runs   0.05 seconds \n"
-                        "      100000 runs   0.70 seconds \n"
-                        "      200000 runs   5.60 seconds \n" +
-                        consoleResults("O.K.  ", "      200010", "       28.00", "     35714",
-                                       "       20.33") +
-                        closing(false)),
-                   r.out);
-  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "    200010", "       28.00",
-                               "     35714", "       20.33")),
-                   readFile(resultsPath()));
-}
-
-TEST_F(DhryProgram, PassTimesAtTheLimitsThenTheWorkedExample) {
-  // 4.99 s and 5.00 s (computed as exactly 5.0 here) are not longer than
-  // five seconds; 0.10 s (computed just above 0.1) is not shorter than a
-  // tenth; then 1.00 s and the worked example's 160000 runs in 5.77 s.
-  RunResult r = runScheduled({"n"}, kMarch5,
-                             {0, 10, 509, 519, 1019, 1035, 1045, 1055, 1155, 1165, 1742, 1750});
-  expectCompleted(r);
-  EXPECT_SAME_TEXT(crlf(title(false) +
-                        "       10000 runs   4.99 seconds \n"
-                        "       20000 runs   5.00 seconds \n"
-                        "       40000 runs   0.10 seconds \n"
-                        "       80000 runs   1.00 seconds \n"
-                        "      160000 runs   5.77 seconds \n" +
-                        consoleResults("O.K.  ", "      160010", "       36.06", "     27730",
-                                       "       15.78") +
-                        closing(false)),
-                   r.out);
-  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "    160010", "       36.06",
-                               "     27730", "       15.78")),
-                   readFile(resultsPath()));
-}
-
-TEST_F(DhryProgram, TenthPassShorterThanATenthOfASecondKeepsItsRunCount) {
-  if (testsupport::throughLauncher()) GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
-  // Nine passes of 0.50 s and a tenth of 0.05 s: no pass follows, so the
-  // run count stays that of the tenth pass, the check holds and the ratings
-  // divide the runs that were made.
+// Nine passes of 0.50 s and a tenth of 0.05 s, as readings.
+std::vector<int> nineHalfSecondPassesThenAShortOne() {
   std::vector<int> readings = {0};
   for (int k = 0; k < 9; ++k) {
     readings.push_back(10 + 60 * k);
     readings.push_back(60 + 60 * k);
   }
   readings.insert(readings.end(), {550, 555, 560});
-  RunResult r = runScheduled({"N"}, kMarch5, readings);
-  expectCompleted(r);
-  EXPECT_SAME_TEXT(crlf(title(false) +
-                        "       10000 runs   0.50 seconds \n"
-                        "       20000 runs   0.50 seconds \n"
-                        "       40000 runs   0.50 seconds \n"
-                        "       80000 runs   0.50 seconds \n"
-                        "      160000 runs   0.50 seconds \n"
-                        "      320000 runs   0.50 seconds \n"
-                        "      640000 runs   0.50 seconds \n"
-                        "     1280000 runs   0.50 seconds \n"
-                        "     2560000 runs   0.50 seconds \n"
-                        "     5120000 runs   0.05 seconds \n" +
-                        consoleResults("O.K.  ", "     5120010", "        0.01", " 102400000",
-                                       "    58281.16") +
-                        closing(false)),
+  return readings;
+}
+
+const char* const kTenHalfSecondPasses =
+    "       10000 runs   0.50 seconds \n"
+    "       20000 runs   0.50 seconds \n"
+    "       40000 runs   0.50 seconds \n"
+    "       80000 runs   0.50 seconds \n"
+    "      160000 runs   0.50 seconds \n"
+    "      320000 runs   0.50 seconds \n"
+    "      640000 runs   0.50 seconds \n"
+    "     1280000 runs   0.50 seconds \n"
+    "     2560000 runs   0.50 seconds \n";
+
+// One run of the pass loop: the clock it sees, the passes it prints, and the
+// check and ratings on the console and in the record (the record writes
+// the check two columns narrower).
+struct PassCase {
+  const char* name;
+  const char* why;
+  std::vector<std::string> args;
+  // Readings in hundredths after start (the start, each pass's two, the
+  // date); with none, the clock steps by the FAKETIME schedule stepping.
+  std::int64_t start;
+  std::vector<int> readings;
+  const char* stepping;
+  bool millionRunPasses;
+  std::string passes;
+  const char* check;  // on the console, 12 wide
+  const char* us;
+  const char* dps;
+  const char* vax;
+  const char* monthRun;
+  std::string err = "";
+  // With answers: typed into the questions, and a Dhry.txt already there.
+  std::string input = "";
+  Answers answers = kNoAnswers;
+  std::string earlier = "";
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+const Answers kTypedAnswers = {"Acme 486", "Pentium 90", "90", "256K", "PCI & EIDE",
+                               "DOS 6.22", "A. Tester",  "Lab 3, Somewhere", "tester@example.org"};
+
+const PassCase kPassCases[] = {
+    {"OnePassLongerThanFiveSecondsEndsTheLoop",
+     "a missing Dhry.txt is created holding just this record",
+     {"N"}, kMarch5, {0, 10, 511, 520}, "", false,
+     "       10000 runs   5.01 seconds \n",
+     "       10010", "      501.00", "      1996", "        1.14", "3/2026"},
+    {"TenPassesAtMostAndAnExistingFileKeepsItsContent",
+     "ten passes of 0.50 s, the answers typed, earlier results kept",
+     {}, 0, {}, "@2026-03-05 10:00:00 i0.5", true,
+     std::string(kTenHalfSecondPasses) + "     5120000 runs   0.50 seconds \n",
+     "     5120010", "        0.10", "  10240000", "     5828.12", "3/2026", "",
+     "Acme 486\nPentium 90\n90\n256K\nPCI & EIDE\nDOS 6.22\nA. Tester\nLab 3, Somewhere\n"
+     "tester@example.org\n",
+     kTypedAnswers, "earlier results\r\nkept as they are\r\n"},
+    {"ShortPassIsFollowedByTenTimesTheRuns",
+     "0.05 s, then 0.70 s, then 5.60 s",
+     {"No"}, kMarch5, {0, 10, 15, 20, 90, 100, 660, 670}, "", false,
+     "       10000 runs   0.05 seconds \n"
+     "      100000 runs   0.70 seconds \n"
+     "      200000 runs   5.60 seconds \n",
+     "      200010", "       28.00", "     35714", "       20.33", "3/2026"},
+    {"PassTimesAtTheLimitsThenTheWorkedExample",
+     "4.99 s and 5.00 s (computed as exactly 5.0 here) are not longer than five seconds; "
+     "0.10 s (computed just above 0.1) is not shorter than a tenth; then 1.00 s and the "
+     "worked example's 160000 runs in 5.77 s",
+     {"n"}, kMarch5, {0, 10, 509, 519, 1019, 1035, 1045, 1055, 1155, 1165, 1742, 1750}, "", false,
+     "       10000 runs   4.99 seconds \n"
+     "       20000 runs   5.00 seconds \n"
+     "       40000 runs   0.10 seconds \n"
+     "       80000 runs   1.00 seconds \n"
+     "      160000 runs   5.77 seconds \n",
+     "      160010", "       36.06", "     27730", "       15.78", "3/2026"},
+    {"TenthPassShorterThanATenthOfASecondKeepsItsRunCount",
+     "no pass follows the tenth, so the run count stays that of the tenth pass, the check "
+     "holds and the ratings divide the runs that were made",
+     {"N"}, kMarch5, nineHalfSecondPassesThenAShortOne(), "", true,
+     std::string(kTenHalfSecondPasses) + "     5120000 runs   0.05 seconds \n",
+     "     5120010", "        0.01", " 102400000", "    58281.16", "3/2026"},
+    {"RunAcrossMidnightCountsOnFromTheStart",
+     "starts at 23:59:58 on 31 March; the pass runs from 23:59:59.00 to 00:00:05.50, and the "
+     "date is read on 1 April",
+     {"N"}, kMarch31Late, {0, 100, 750, 800}, "", false,
+     "       10000 runs   6.50 seconds \n",
+     "       10010", "      650.00", "      1538", "        0.88", "4/2026",
+     "Warning: the clock went back during the run (midnight, or the clock was set back); the "
+     "ratings include that\n"},
+};
+
+class DhryPassLoop : public DhryProgram, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(DhryPassLoop, PrintsEachPassThenTheCheckAndRatingsAndFilesThem) {
+  const PassCase& c = GetParam();
+  SCOPED_TRACE(c.why);
+  if (c.millionRunPasses && testsupport::throughLauncher())
+    GTEST_SKIP() << kMillionRunPassesNeedTheMachine;
+  if (!c.earlier.empty()) std::ofstream(resultsPath(), std::ios::binary) << c.earlier;
+  const bool asked = c.args.empty();
+  const RunResult r =
+      c.readings.empty()
+          ? runStepping(c.args, c.stepping, c.input.empty() ? StdinMode::DevNull : StdinMode::Text,
+                        c.input)
+          : runScheduled(c.args, c.start, c.readings);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_SAME_TEXT(crlf(c.err), r.err);
+  EXPECT_SAME_TEXT(crlf(title(asked) + c.passes + consoleResults("O.K.  ", c.check, c.us, c.dps, c.vax) +
+                        (asked ? kQuestions : "") + closing(asked)),
                    r.out);
-  EXPECT_SAME_TEXT(crlf(record("3/2026", kNoAnswers, "O.K.  ", "   5120010", "        0.01",
-                               " 102400000", "    58281.16")),
+  EXPECT_SAME_TEXT(c.earlier + crlf(record(c.monthRun, c.answers, "O.K.  ",
+                                           std::string(c.check).substr(2), c.us, c.dps, c.vax)),
                    readFile(resultsPath()));
 }
 
-TEST_F(DhryProgram, RunAcrossMidnightCountsOnFromTheStart) {
-  // Starts at 23:59:58 on 31 March; the pass runs from 23:59:59.00 to
-  // 00:00:05.50, and the date is read on 1 April.
-  RunResult r = runScheduled({"N"}, kMarch31Late, {0, 100, 750, 800});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_SAME_TEXT(crlf("Warning: the clock went back during the run (midnight, or the clock was "
-                        "set back); the ratings include that\n"),
-                   r.err);
-  EXPECT_SAME_TEXT(crlf(title(false) + "       10000 runs   6.50 seconds \n" +
-                        consoleResults("O.K.  ", "       10010", "      650.00", "      1538",
-                                       "        0.88") +
-                        closing(false)),
-                   r.out);
-  EXPECT_SAME_TEXT(crlf(record("4/2026", kNoAnswers, "O.K.  ", "     10010", "      650.00",
-                               "      1538", "        0.88")),
-                   readFile(resultsPath()));
-}
+INSTANTIATE_TEST_SUITE_P(Dhry, DhryPassLoop, ::testing::ValuesIn(kPassCases),
+                         [](const ::testing::TestParamInfo<PassCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // ---- Command line, questions and input --------------------------------------
 

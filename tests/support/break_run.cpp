@@ -8,27 +8,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "tests/support/run_program.h"
-
+#include "tests/support/text_compare.h"
 
 namespace testsupport {
 
 namespace {
 constexpr int kPipeSize = 4096;  // one page: the smallest pipe there is
 constexpr std::size_t kSpare = 2;
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
@@ -75,24 +65,17 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
   // that write could complete before the signal is handled. The handler's
   // own CR LF fits in the spare bytes, so the program ends without a reader.
   BreakResult result;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    int queued = 0;
-    if (!result.reachedPoint && ioctl(fds[0], FIONREAD, &queued) == 0 &&
-        std::size_t(queued) >= filling + outputBytes) {
-      result.reachedPoint = true;
-      kill(pid, SIGINT);
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const ChildEnd end = waitForChild(
+      pid, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds),
+      std::chrono::milliseconds(1), [&] {
+        int queued = 0;
+        if (!result.reachedPoint && ioctl(fds[0], FIONREAD, &queued) == 0 &&
+            std::size_t(queued) >= filling + outputBytes) {
+          result.reachedPoint = true;
+          kill(pid, SIGINT);
+        }
+      });
+  result.timedOut = end.timedOut;
 
   std::string out;
   char buffer[4096];
@@ -102,10 +85,10 @@ BreakResult runWithBreakAfter(const std::string& program, const std::string& fak
     else if (n == 0 || errno != EINTR) break;
   }
   close(fds[0]);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.exitCode = end.exitCode();
+  result.signal = end.signal();
   result.out = out.size() >= filling ? out.substr(filling) : out;
-  result.err = slurp(errPath);
+  result.err = readFile(errPath);
   removeTree(scratch);
   removeStaleFaketimeSegments();
   return result;

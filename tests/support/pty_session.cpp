@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/run_program.h"
 
@@ -85,19 +84,13 @@ termios PtySession::settings() const {
 void PtySession::setSettings(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
 
 bool PtySession::waitExit(int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    drain();
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      drain();
-      if (WIFEXITED(status)) exitCode_ = WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) termSignal_ = WTERMSIG(status);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  const ChildEnd end = waitForChild(
+      pid_, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
+      std::chrono::milliseconds(5), [this] { drain(); });
+  drain();
+  exitCode_ = end.exitCode();
+  termSignal_ = end.signal();
+  return !end.timedOut;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include "launcher_config.h"
+#include "tests/support/text_compare.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,13 +29,6 @@ extern char** environ;
 namespace testsupport {
 
 namespace {
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool pidAlive(long pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 // Digits after prefix at the start of name, or -1.
@@ -65,6 +59,26 @@ std::string makeTempDir(const std::string& prefix) {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   return std::string(buf.data());
+}
+
+int ChildEnd::exitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+int ChildEnd::signal() const { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
+
+ChildEnd waitForChild(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                      std::chrono::milliseconds poll, const std::function<void()>& whileRunning) {
+  ChildEnd end;
+  for (;;) {
+    if (waitpid(pid, &end.status, WNOHANG) == pid) return end;
+    if (whileRunning) whileRunning();
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &end.status, 0);
+      end.timedOut = true;
+      return end;
+    }
+    std::this_thread::sleep_for(poll);
+  }
 }
 
 void removeTree(const std::string& path) {
@@ -167,10 +181,7 @@ long long launcherClockReads() {
 std::string replayLaterByLauncherReads(const std::string& variable) {
   const long long reads = launcherClockReads();
   const std::string path = variable.substr(variable.find('=') + 1);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::string readings = content.str();
+  const std::string readings = readFile(path);
   if (reads <= 0 || readings.size() < 16) return variable;
   const std::string copy = path + ".launcher";
   std::ofstream out(copy, std::ios::binary | std::ios::trunc);
@@ -362,42 +373,34 @@ RunResult runOnce(const std::string& program, const RunOptions& options) {
     writeAll(pipeFds[1], options.stdinText);
   }
 
-  RunResult result;
-  int status = 0;
   bool signalled = options.signalWhenOutputContains.empty();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  for (;;) {
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
-    if (!signalled && slurp(outPath).find(options.signalWhenOutputContains) != std::string::npos) {
-      if (options.atOutput)
-        options.atOutput();
-      else
-        kill(pid, options.killSignal);
-      signalled = true;
-      if (!options.stdinAtOutput.empty() && pipeFds[1] >= 0) {
-        writeAll(pipeFds[1], options.stdinAtOutput);
-        close(pipeFds[1]);
-        pipeFds[1] = -1;
-      }
-      if (options.resumeAfterMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(options.resumeAfterMs));
-        kill(pid, SIGCONT);
-      }
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      result.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const ChildEnd end = waitForChild(
+      pid, std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds),
+      std::chrono::milliseconds(2), [&] {
+        if (signalled || readFile(outPath).find(options.signalWhenOutputContains) == std::string::npos)
+          return;
+        if (options.atOutput)
+          options.atOutput();
+        else
+          kill(pid, options.killSignal);
+        signalled = true;
+        if (!options.stdinAtOutput.empty() && pipeFds[1] >= 0) {
+          writeAll(pipeFds[1], options.stdinAtOutput);
+          close(pipeFds[1]);
+          pipeFds[1] = -1;
+        }
+        if (options.resumeAfterMs > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(options.resumeAfterMs));
+          kill(pid, SIGCONT);
+        }
+      });
   if (pipeFds[1] >= 0) close(pipeFds[1]);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (options.stdoutPath.empty()) result.out = slurp(outPath);
-  result.err = slurp(errPath);
+  RunResult result;
+  result.timedOut = end.timedOut;
+  result.exitCode = end.exitCode();
+  result.signal = end.signal();
+  if (options.stdoutPath.empty()) result.out = readFile(outPath);
+  result.err = readFile(errPath);
   removeTree(scratch);
   if (!options.fakeTime.empty()) removeStaleFaketimeSegments();
   return result;

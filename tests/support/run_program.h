@@ -4,6 +4,10 @@
 // libfaketime when a schedule is given.
 
 #include <functional>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,21 @@ std::string shellCommandFor(const std::string& program);
 
 // In a forked child: executes the command; exits with 127 if that fails.
 [[noreturn]] void execChild(const ChildCommand& command);
+
+// How a child process ended: its waitpid status, or killed (SIGKILL) and
+// reaped at the deadline.
+struct ChildEnd {
+  int status = 0;
+  bool timedOut = false;
+  int exitCode() const;  // -1 unless it exited
+  int signal() const;    // the signal that ended it, or 0
+};
+
+// Waits for the child pid to end, looking every poll and calling
+// whileRunning (when given) between the looks; kills it at the deadline.
+ChildEnd waitForChild(pid_t pid, std::chrono::steady_clock::time_point deadline,
+                      std::chrono::milliseconds poll,
+                      const std::function<void()>& whileRunning = nullptr);
 
 // libfaketime leaves a shared-memory segment and a semaphore per process in
 // /dev/shm when a process is killed; a later process that gets the same PID
