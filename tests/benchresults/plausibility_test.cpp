@@ -92,6 +92,9 @@ TEST(BenchresultsPlausibility, HandEditedRecordsAreFlaggedWithTheirReason) {
   }
 }
 
+// (Where the tests start the programs: not in the Windows build, whose
+// programs the native build's tests run.)
+#ifdef WHETCAL_PATH
 // The suite's programs under clocks of several steps, each giving other
 // pass counts, module times and rates: every record they file agrees.
 TEST(BenchresultsPlausibility, EveryRecordTheProgramsFileIsConsistent) {
@@ -129,5 +132,6 @@ TEST(BenchresultsPlausibility, EveryRecordTheProgramsFileIsConsistent) {
     testsupport::removeTree(dir);
   }
 }
+#endif  // WHETCAL_PATH
 
 }  // namespace
