@@ -138,11 +138,14 @@ struct Server::Impl {
   int total = 0;
   long refusedPerAddress = 0, refusedInAll = 0;
 
+  // stop() and the end of the last request under way after it are
+  // signalled under stateMutex; the count itself is kept without a lock,
+  // as every request changes it.
   std::mutex stateMutex;
   std::condition_variable stateChanged;
-  bool stopping = false;
+  std::atomic<bool> stopping{false};
   bool finished = false;
-  int underWay = 0;  // requests whose head is in and that are not yet answered
+  std::atomic<int> underWay{0};  // requests whose head is in, not yet answered
   std::thread watchdog;
 
   Impl(Store& store, ServerOptions o)
@@ -257,11 +260,10 @@ struct Server::Impl {
                    results::displayText(r->http.path, "?").c_str(), r->status,
                    r->http.client.c_str());
     if (r->started) {
-      {
+      if (--underWay == 0 && stopping) {
         std::lock_guard<std::mutex> lock(stateMutex);
-        --underWay;
+        stateChanged.notify_all();
       }
-      stateChanged.notify_all();
     }
     delete r;
   }
@@ -309,10 +311,7 @@ struct Server::Impl {
   // request was read whole, so an answer is given here (before the body)
   // only to refuse a body, and the connection then closes.
   MHD_Result begin(MHD_Connection* connection, Request& r, const char* url, const char* method) {
-    {
-      std::lock_guard<std::mutex> lock(stateMutex);
-      ++underWay;
-    }
+    ++underWay;
     r.started = true;
     HttpRequest& h = r.http;
     h.method = method;
@@ -484,7 +483,7 @@ int Server::capacity() const { return impl_->capacity; }
 void Server::run() {
   Impl& s = *impl_;
   std::unique_lock<std::mutex> lock(s.stateMutex);
-  s.stateChanged.wait(lock, [&] { return s.stopping; });
+  s.stateChanged.wait(lock, [&] { return s.stopping.load(); });
   // No new connections; what is under way is answered (the deadlines
   // still hold, so this ends), then every connection is closed.
   platform::closeSocket(MHD_quiesce_daemon(s.daemon));

@@ -56,9 +56,11 @@ url=http://127.0.0.1:$port
 awk '/^Results  to  load/ { n++ } { print } n == 2 { exit }' "$top/doc/examples/whets.txt" \
   >"$tmp/record.txt"
 for k in $(seq 1000); do
-  sed "s/^PC model          Test bench\$/PC model          Bench machine $k/" "$tmp/record.txt"
+  sed "s/^PC model          Test bench/PC model          Bench machine $k/" "$tmp/record.txt"
 done >"$tmp/Whets.txt"
-"$bin" upload "$url" "$tmp/Whets.txt" >&2
+answer=$("$bin" upload "$url" "$tmp/Whets.txt")
+echo "$answer" >&2
+[[ $answer == *": 1000 accepted, 0 already present"* ]] || { echo "the records are not 1,000 new ones" >&2; exit 1; }
 
 # Holds N idle keep-alive connections, each after one answered request,
 # until it is killed; says "ready" once all are open.
