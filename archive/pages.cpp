@@ -213,48 +213,128 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
   return page(title, body);
 }
 
-std::string comparePage(const PageRequest& request, const results::Comparison& comparison,
-                        std::size_t baseline, long long compared, bool complete,
-                        const std::string& baselineText) {
+namespace {
+
+// The summary's columns a page can be sorted by, with the key of a row.
+struct CompareColumn {
+  const char* name;
+  const char* heading;
+  bool numeric;
+};
+const CompareColumn kCompareColumns[] = {
+    {"machine", "Machine", false}, {"n", "n", true},     {"median", "Median", true},
+    {"cv", "CV", true},            {"min", "Min", true}, {"max", "Max", true},
+    {"ratio", "Ratio (95% interval)", true},             {"p", "p", true},
+};
+
+double columnKey(const results::SummaryRow& row, const std::string& column) {
+  if (column == "n") return double(row.runs->ratings.size());
+  if (column == "cv") return row.cv.value_or(-1);
+  if (column == "min") return row.min;
+  if (column == "max") return row.max;
+  if (column == "ratio") return row.ratio.value_or(-1);
+  if (column == "p") return row.test ? row.test->p : 2;
+  return row.median;
+}
+
+// The rows in blocks of a machine's row and its configurations' rows,
+// the blocks ordered by the column (the summary's order, fastest first,
+// for ties and by default).
+std::vector<const results::SummaryRow*> orderedRows(const results::ProgramComparison& pc,
+                                                    const std::string& column, bool ascending) {
+  std::vector<std::vector<const results::SummaryRow*>> blocks;
+  for (const results::SummaryRow& row : pc.rows) {
+    if (!row.configuration) blocks.emplace_back();
+    blocks.back().push_back(&row);
+  }
+  if (!column.empty()) {
+    std::stable_sort(blocks.begin(), blocks.end(), [&](const auto& a, const auto& b) {
+      if (column == "machine") {
+        const std::string x = a[0]->machine->machine.name(), y = b[0]->machine->machine.name();
+        return ascending ? x < y : y < x;
+      }
+      const double x = columnKey(*a[0], column), y = columnKey(*b[0], column);
+      return ascending ? x < y : y < x;
+    });
+  }
+  std::vector<const results::SummaryRow*> rows;
+  for (const auto& block : blocks) rows.insert(rows.end(), block.begin(), block.end());
+  return rows;
+}
+
+}  // namespace
+
+std::string comparePage(const PageRequest& request, const results::Summary& summary,
+                        long long compared, bool complete, const std::string& baselineText,
+                        const std::string& column, bool ascending) {
   std::string body =
-      "<h1>Machines compared</h1>\n<p class=\"note\">Records grouped by the "
-      "machine they ran on (PC model, CPU, clock, cache, options and OS); the "
-      "ratio is that of the group's mean to the baseline group's. Records whose own figures "
-      "disagree are left out unless asked for.</p>\n";
+      "<h1>Machines compared</h1>\n<p class=\"note\">A machine is its PC model, CPU, clock and "
+      "cache; its OS and options are its configurations, each shown under it where they "
+      "differ. For each program: runs, median rating, coefficient of variation, min and max, "
+      "the ratio of the median to the baseline machine's with a 95% bootstrap interval, and "
+      "the Mann-Whitney p-value of the difference (from 5 runs on each side). "
+      "Records whose own figures disagree are left out unless asked for.</p>\n";
   body += "<form method=\"get\" action=\"/compare\">" + selectionFields(request) +
           "<label>Baseline <input name=\"baseline\" value=\"" + html(baselineText) +
-          "\" placeholder=\"group number or machine\"></label>"
+          "\" placeholder=\"slowest; or #N or a machine\"></label>"
           "<button>Compare</button></form>\n";
   if (!complete)
     body += "<p class=\"note\">Only the first " + std::to_string(compared) +
             " records of the selection are compared.</p>\n";
-  const auto& groups = comparison.groups();
-  if (groups.empty()) return page("Machines compared", body + "<p>No records.</p>\n");
-  body +=
-      "<table><thead><tr><th>#</th><th>Machine</th><th>Program</th><th>Records</th>"
-      "<th>Mean</th><th>Std dev</th><th>Min</th><th>Max</th><th>Unit</th><th>Ratio</th>"
-      "</tr></thead><tbody>\n";
-  auto cell = [](bool present, double value, int decimals) {
-    return "<td class=\"number\">" + (present ? results::fixedText(value, decimals) : "-") +
-           "</td>";
-  };
-  for (const results::MachineGroup& g : groups) {
-    for (const results::ProgramSummary& p : g.programs) {
-      const results::Measure& m = p.measures.front();  // the headline rating
-      const results::Statistics& s = m.values;
-      auto sd = s.standardDeviation();
-      bool any = s.count() > 0;
-      std::string machine = g.machine.describe();
-      body += "<tr><td>" + std::to_string(g.number) +
-              (g.number == baseline + 1 ? " (baseline)" : "") + "</td><td>" +
-              html(machine.empty() ? "(no answers)" : machine) + "</td><td>" +
-              programName(p.program) + "</td><td class=\"number\">" + std::to_string(p.records) +
-              "</td>" + cell(any, s.mean(), 3) + cell(bool(sd), sd.value_or(0), 3) +
-              cell(any, s.min(), 3) + cell(any, s.max(), 3) + "<td>" + html(m.unit) + "</td>" +
-              cell(bool(m.ratio), m.ratio.value_or(0), 3) + "</tr>\n";
+  if (summary.programs.empty()) return page("Machines compared", body + "<p>No records.</p>\n");
+
+  const std::string base = "/compare?" + request.queryString +
+                           (request.queryString.empty() ? "" : "&") +
+                           "baseline=" + urlEncode(baselineText);
+  auto cell = [](const std::string& text) { return "<td class=\"number\">" + html(text) + "</td>"; };
+  for (const results::ProgramComparison& pc : summary.programs) {
+    const char* unit = pc.program == results::Program::Dhry ? "VAX MIPS" : "MWIPS";
+    body += "<h2>" + std::string(programName(pc.program)) + " (" + unit + ")</h2>\n<p>" +
+            html(results::baselineText(pc)) + "</p>\n<table><thead><tr><th>#</th>";
+    for (const CompareColumn& c : kCompareColumns) {
+      // A link sorts by the column, descending first; the sorted column's
+      // link turns its order round.
+      const bool current = column == c.name;
+      const bool nextAscending = current ? !ascending : !c.numeric;
+      body += "<th><a href=\"" +
+              html(base + "&column=" + c.name + "&direction=" + (nextAscending ? "asc" : "desc")) +
+              "\">" + html(c.heading) + "</a>" +
+              (current ? (ascending ? " \xE2\x86\x91" : " \xE2\x86\x93") : "") + "</th>";
     }
+    body += "<th>Outliers</th></tr></thead><tbody>\n";
+    for (const results::SummaryRow* row : orderedRows(pc, column, ascending)) {
+      const bool rated = !row->runs->ratings.empty();
+      const results::MachineIdentity& m = row->machine->machine;
+      std::string name;
+      if (row->configuration) {
+        name = "\xE2\x86\xB3 " + html(row->configuration->configuration.name());
+      } else {
+        // The machine's records: its hardware answers as matches.
+        std::string records = "/?program=" + std::string(programName(pc.program));
+        const std::pair<const char*, const std::string*> answers[] = {
+            {"pc_model", &m.pcModel}, {"cpu", &m.cpu}, {"clock_mhz", &m.clockMhz}, {"cache", &m.cache}};
+        for (const auto& [field, value] : answers)
+          if (!value->empty()) records += "&match=" + urlEncode(std::string(field) + "=" + *value);
+        name = "<a href=\"" + html(records) + "\">" + html(m.name()) + "</a>";
+      }
+      body += "<tr><td>" + (row->configuration ? std::string() : std::to_string(row->machine->number)) +
+              "</td><td>" + name + "</td>" + cell(std::to_string(row->runs->ratings.size())) +
+              cell(rated ? results::fixedText(row->median, 3) : "-") +
+              cell(row->cv ? results::fixedText(*row->cv * 100, 1) + "%" : "-") +
+              cell(rated ? results::fixedText(row->min, 3) : "-") +
+              cell(rated ? results::fixedText(row->max, 3) : "-") + cell(results::ratioText(*row)) +
+              cell(results::testColumnText(*row)) +
+              cell(row->outliers.empty() ? "" : std::to_string(row->outliers.size())) + "</tr>\n";
+    }
+    body += "</tbody></table>\n";
+    std::string sentences;
+    for (const results::SummaryRow& row : pc.rows) {
+      std::string sentence = results::summarySentence(pc, row);
+      if (!sentence.empty()) sentences += "<li>" + html(sentence) + "</li>";
+    }
+    if (!sentences.empty()) body += "<ul>" + sentences + "</ul>\n";
   }
-  body += "</tbody></table>\n<p><a href=\"" +
+  body += "<p><a href=\"" +
           html("/api/compare?" + request.queryString + (request.queryString.empty() ? "" : "&") +
                "baseline=" + urlEncode(baselineText)) +
           "\">The same as JSON, with every module</a></p>\n";

@@ -30,12 +30,13 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
                         const std::string& next);
 // The record as the reader may see it (see hideFromReader).
 std::string recordPage(const StoredRecord& record, results::PersonalFields shown);
-// The comparison of machines: each group's headline rating per program,
-// against the baseline group. compared: the records it was made of;
-// complete: false when the selection had more than it takes.
-std::string comparePage(const PageRequest& request, const results::Comparison& comparison,
-                        std::size_t baseline, long long compared, bool complete,
-                        const std::string& baselineText);
+// The comparison of machines: the summary of each program. compared:
+// the records it was made of; complete: false when the selection had more
+// than it takes. column: the summary column the machines are sorted by
+// (machine, n, median, cv, min, max, ratio, p), empty for fastest first.
+std::string comparePage(const PageRequest& request, const results::Summary& summary,
+                        long long compared, bool complete, const std::string& baselineText,
+                        const std::string& column, bool ascending);
 std::string errorPage(int status, const std::string& message);
 extern const char* const kStylesheet;
 

@@ -487,10 +487,15 @@ class Archive {
     results::Comparison comparison;
     auto [count, complete] = eachSelected(p.query, p.shown, [&](const Record& r) { comparison.add(r); });
     std::string baselineText = req.param("baseline");
-    std::size_t baseline = results::findBaseline(comparison.groups(), baselineText);
-    comparison.setBaseline(baseline);
+    std::string column = req.param("column"), direction = req.param("direction");
+    if (!column.empty() && column != "machine" && column != "n" && column != "median" &&
+        column != "cv" && column != "min" && column != "max" && column != "ratio" && column != "p")
+      throw BadRequest{400, "column must be machine, n, median, cv, min, max, ratio or p"};
+    if (!direction.empty() && direction != "asc" && direction != "desc")
+      throw BadRequest{400, "direction must be asc or desc"};
+    results::Summary summary = results::summarize(comparison, baselineText);
     res.setContent(
-        archive::comparePage(p, comparison, baseline, count, complete, baselineText),
+        archive::comparePage(p, summary, count, complete, baselineText, column, direction == "asc"),
         "text/html; charset=utf-8");
   }
 

@@ -69,13 +69,17 @@ CommandLine::CommandLine()
   chart_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);
 
   compare_ = command(
-      "compare", "records grouped by machine: count, mean, sd, min, max of each rating and module "
-                 "rate, and their ratio to a baseline group");
-  compare_->add_option("--format", settings_.format, "table, csv or json (default table)")
-      ->check(CLI::IsMember({"table", "csv", "json"}));
+      "compare",
+      "records grouped by machine; for each program a summary, fastest first: runs, median, "
+      "coefficient of variation, min, max, the ratio of the median to the baseline's with a 95% "
+      "interval, and a test of whether the two differ");
+  compare_->add_option("--format", settings_.format, "table, markdown, csv or json (default table)")
+      ->check(CLI::IsMember({"table", "markdown", "csv", "json"}));
   compare_->add_option("--baseline", settings_.baseline,
-                       "the group the ratios compare with: its number, or a text of its machine "
-                       "(default: the first group)");
+                       "the machine the ratios compare with: #N or N (its number), or a text of "
+                       "its name (default: for each program the slowest machine that ran it)");
+  compare_->add_flag("--modules", settings_.modules,
+                     "after the summary, each machine's module rates (table format)");
   compare_->add_flag("--raw", settings_.raw, kRawHelp);
   compare_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);
 #ifdef BENCHRESULTS_ARCHIVE
@@ -193,9 +197,11 @@ std::unique_ptr<Formatter> CommandLine::formatter(const Selection& selection,
     return makeChartFormatter(options);
   }
   CompareOptions options;
-  options.format = s.format == "csv"    ? CompareFormat::Csv
-                   : s.format == "json" ? CompareFormat::Json
-                                        : CompareFormat::Table;
+  options.format = s.format == "csv"        ? CompareFormat::Csv
+                   : s.format == "json"     ? CompareFormat::Json
+                   : s.format == "markdown" ? CompareFormat::Markdown
+                                            : CompareFormat::Table;
+  options.modules = s.modules;
   options.baseline = s.baseline;
   options.output = outputOptions;
   return makeCompareFormatter(options);

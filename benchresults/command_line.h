@@ -36,6 +36,7 @@ struct Settings {
   std::size_t top = 200;
   std::string baseline;
   bool includeInconsistent = false;
+  bool modules = false;
 };
 
 // A format that streams the records in the order asked for, with a

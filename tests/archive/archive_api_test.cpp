@@ -314,13 +314,22 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(Json::parse(answer->body), Json::parse(expected)) << baseline;
   }
-  // Alpha (2 records) is the baseline, Beta follows.
+  // Beta is fastest and Alpha (2 records) the baseline, the slowest; each
+  // machine's name links to its records, each column sorts by a plain link.
   auto page = server_->client()->Get("/compare?program=whetcal&include=inconsistent");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("Alpha"), std::string::npos);
-  EXPECT_NE(page->body.find("1 (baseline)"), std::string::npos);
-  for (const char* path : {"/api/compare?baseline=nowhere", "/compare?baseline=9"}) {
+  const std::string& body = page->body;
+  EXPECT_NE(body.find("<h2>whetcal (MWIPS)</h2>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<td class=\"number\">baseline</td>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<a href=\"/?program=whetcal&amp;match=pc_model%3DAlpha"), std::string::npos) << body;
+  EXPECT_NE(body.find("column=median&amp;direction=desc\">Median</a>"), std::string::npos) << body;
+  EXPECT_LT(body.find(">Beta"), body.find(">Alpha"));
+  EXPECT_NE(body.find(" times as fast as Alpha"), std::string::npos);
+  auto byName = server_->client()->Get("/compare?program=whetcal&column=machine&direction=asc");
+  ASSERT_TRUE(byName);
+  EXPECT_LT(byName->body.find(">Alpha"), byName->body.find(">Beta"));
+  for (const char* path : {"/api/compare?baseline=nowhere", "/compare?baseline=9", "/compare?column=speed"}) {
     auto refused = server_->client()->Get(path);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 400) << path;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
@@ -127,7 +128,7 @@ TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
       {{"list", "Whets.txt", "--match", "speed=fast"},
        "benchresults: --match: no answer field \"speed\"; the fields are pc_model, cpu, clock_mhz, "
        "cache, hw_options, os_dos, run_by, from, email\n"},
-      {{"compare", "Whets.txt", "--baseline", "7"}, "benchresults: --baseline 7: there are 1 groups\n"},
+      {{"compare", "Whets.txt", "--baseline", "7"}, "benchresults: --baseline 7: there are 1 machine\n"},
   };
   for (const Said& c : said) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -340,25 +341,66 @@ TEST_F(BenchresultsRun, SortsAndFilters) {
 }
 
 // compare on the command line, in its three formats.
+// whetcal's record of another rating (six characters) and PC model.
+std::string whetcalRun(const std::string& mwips, const std::string& model) {
+  std::string text = fixtures::kWhetcal;
+  for (std::size_t at = 0; (at = text.find("78.873", at)) != std::string::npos; at += 6)
+    text.replace(at, 6, mwips);
+  return fixtures::replaceOnce(text, "Dell, \"Optiplex\" 100%", model);
+}
+
+// The whole summary, byte for byte: the bootstrap is reproducible, and
+// the same on every platform the tests run on.
 TEST_F(BenchresultsRun, ComparesMachines) {
-  write("Whets.txt", crlf(fixtures::kWhetcal + fixtures::kWhetcal + fixtures::kWhetform));
+  std::string whets;
+  for (const char* mwips : {"78.873", "80.125", "79.500", "81.020", "77.950"}) whets += whetcalRun(mwips, "Lab");
+  for (const char* mwips : {"50.125", "49.875", "51.250", "48.500", "50.000", "52.000"})
+    whets += whetcalRun(mwips, "Test bench");
+  write("Whets.txt", crlf(whets + fixtures::kWhetcal + fixtures::kWhetform));
   write("Dhry.txt", crlf(fixtures::kDhry));
-  // The hand-made whetform record's figures disagree: it is compared
-  // only when asked for.
-  RunResult table =
-      run({"compare", "Whets.txt", "Dhry.txt", "--baseline", "zeos", "--include-inconsistent"});
-  EXPECT_EQ(table.exitCode, 0);
-  EXPECT_NE(table.out.find("3 machines; ratios are to the means of #2\n"), std::string::npos) << table.out;
+  // The ratings edited above no longer agree with the module rates, nor do
+  // the hand-made whetform record's figures: they are compared only when
+  // asked for.
   RunResult consistent = run({"compare", "Whets.txt", "Dhry.txt"});
   EXPECT_EQ(consistent.exitCode, 0);
-  EXPECT_NE(consistent.out.find("2 machines"), std::string::npos) << consistent.out;
   EXPECT_EQ(consistent.out.find("Zeos"), std::string::npos) << consistent.out;
-  EXPECT_NE(table.err.find("Whets.txt:33: the same record as one read before; listed once"), std::string::npos);
-  RunResult csv = run({"compare", "Whets.txt", "--format", "csv"});
-  EXPECT_NE(csv.out.find(",whetcal,1,mwips,MWIPS,1,78.873,,78.873,78.873,1.000\r\n"), std::string::npos)
-      << csv.out;
+  RunResult table = run({"compare", "Whets.txt", "Dhry.txt", "--include-inconsistent"});
+  EXPECT_EQ(table.exitCode, 0);
+  EXPECT_EQ(table.out,
+            "whetcal (MWIPS), 3 machines; ratios to #2 Test bench \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB, the slowest\n"
+            "  #  Machine                                     n      median     cv         min         max  ratio (95% interval)             p\n"
+            "  1  Lab \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB        5      79.500   1.5%      77.950      81.020  1.59 (1.54\xE2\x80\x93" "1.62)             0.004\n"
+            "  3  Dell, \"Optiplex\" 100% \xC2\xB7 Pentium Pro \xC2\xB7...    1      78.873      -      78.873      78.873  1.58                  too few runs\n"
+            "  2  Test bench \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 ...    6      50.062   2.4%      48.500      52.000  1                         baseline\n"
+            "  Lab \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB ran 1.59 (1.54\xE2\x80\x93" "1.62) times as fast as Test bench \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB in whetcal (5 and 6 runs, p = 0.004)\n"
+            "  Dell, \"Optiplex\" 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB ran 1.58 times as fast as Test bench \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB in whetcal (1 and 6 runs, too few runs for an interval or a test)\n"
+            "\n"
+            "whetform (MWIPS), 1 machine; ratios to #4 Zeos, \"Pantera\" 90% \xC2\xB7 Pentium P5 \xC2\xB7 90 MHz \xC2\xB7 256K, the slowest\n"
+            "  #  Machine                                     n      median     cv         min         max  ratio (95% interval)             p\n"
+            "  4  Zeos, \"Pantera\" 90% \xC2\xB7 Pentium P5 \xC2\xB7 90...    1      45.678      -      45.678      45.678  1                         baseline\n"
+            "\n"
+            "dhry (VAX MIPS), 1 machine; ratios to #5 Gateway 2000, \"P5-90\" \xC2\xB7 Pentium \xC2\xB7 90 MHz \xC2\xB7 256 KB, the slowest\n"
+            "  #  Machine                                     n      median     cv         min         max  ratio (95% interval)             p\n"
+            "  5  Gateway 2000, \"P5-90\" \xC2\xB7 Pentium \xC2\xB7 90 ...    1      15.780      -      15.780      15.780  1                         baseline\n"
+            "\n"
+            "Geometric mean of each machine's ratios to #2 Test bench \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB over the programs both ran\n"
+            "  #  Machine                                   ratio  programs\n"
+            "  1  Lab \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB       1.59  whetcal\n"
+            "  3  Dell, \"Optiplex\" 100% \xC2\xB7 Pentium Pro \xC2\xB7...   1.58  whetcal\n");
+  EXPECT_EQ(table.err, "");
+  for (const char* baseline : {"#3", "3", "Optiplex"}) {
+    SCOPED_TRACE(baseline);
+    RunResult named = run({"compare", "Whets.txt", "--include-inconsistent", "--baseline", baseline});
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_NE(named.out.find("ratios to #3 Dell, \"Optiplex\" 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz \xC2\xB7 256 KB, named by --baseline\n"),
+              std::string::npos)
+        << named.out;
+  }
+  RunResult wrong = run({"compare", "Whets.txt", "--include-inconsistent", "--baseline", "#9"});
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_EQ(wrong.err, "benchresults: --baseline #9: there are 4 machines\n");
   RunResult json = run({"compare", "Dhry.txt", "--format", "json"});
-  EXPECT_EQ(Json::parse(json.out).at("groups")[0].at("machine").at("cpu"), "Pentium");
+  EXPECT_EQ(Json::parse(json.out).at("machines")[0].at("machine").at("cpu"), "Pentium");
 }
 
 // On a terminal, hostile answers are shown harmless; into a file they are
