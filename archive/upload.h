@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// `benchresults upload`: sends results files to an archive server through
+// the platform's HTTP client, on every system the suite runs on.
+
+#include <string>
+#include <vector>
+
+namespace archive {
+
+struct UploadSettings {
+  std::string url;
+  std::vector<std::string> files;
+  std::string tokenFile;
+  std::string caFile;  // --cacert: trust the authorities in this PEM file
+  bool retry = true;   // --no-retry turns it off
+};
+
+// Exit status: 0 when every file was stored whole (new records and records
+// already present); 1 when a file could not be read or sent, the server
+// refused it, or a part of it was rejected; 2 for a bad URL.
+int upload(const UploadSettings& settings);
+
+// Reads the first line of a token file, without its line end and blanks;
+// false (with a message on stderr) when it cannot be read or is empty.
+bool readToken(const std::string& path, std::string& token);
+
+// RFC 3986 percent-encoding of everything but the unreserved characters.
+std::string urlEncode(const std::string& text);
+
+}  // namespace archive
