@@ -1,7 +1,7 @@
 #pragma once
-// The archive's commands: its server, its upload client and the copy of
-// one archive database into another, each with its settings (the program
-// benchresults gives them their command line).
+// The archive's server commands: the server and the copy of one archive
+// database into another, each with its settings (the program benchresults
+// gives them their command line; the upload client is archive/upload.h).
 
 #include <string>
 #include <vector>
@@ -28,12 +28,6 @@ struct ServeSettings {
   static int defaultThreads();
 };
 
-struct UploadSettings {
-  std::string url;
-  std::vector<std::string> files;
-  std::string tokenFile;
-};
-
 struct CopySettings {
   std::string from, to;
 };
@@ -41,11 +35,6 @@ struct CopySettings {
 // Exit status: 0 when the server stopped on a signal, 1 when it could not
 // start (database, address, token file).
 int serve(const ServeSettings& settings);
-
-// Exit status: 0 when every file was stored whole (new records and records
-// already present); 1 when a file could not be read or sent, the server
-// refused it, or a part of it was rejected; 2 for a bad URL.
-int upload(const UploadSettings& settings);
 
 // Copies every record of one archive database into another (SQLite to
 // PostgreSQL, or a backup), in upload order, with its file, upload time

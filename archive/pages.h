@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/store.h"
+#include "archive/url.h"  // urlEncode, for the pages' links
 #include "results/compare.h"
 #include "results/privacy.h"
 
@@ -43,8 +44,5 @@ extern const char* const kStylesheet;
 // Text for HTML: control characters and invalid bytes shown as U+FFFD,
 // then &, <, >, " and ' escaped.
 std::string html(const std::string& text);
-
-// One value of a query string, percent-encoded.
-std::string urlEncode(const std::string& text);
 
 }  // namespace archive

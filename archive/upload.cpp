@@ -9,30 +9,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "benchresults/text.h"
+#include "archive/token.h"
+#include "archive/url.h"
+#include "results/text.h"
 #include "platform/http_client.h"
 
 namespace archive {
 
+using results::complain;
+
 namespace {
-
-void complain(const std::string& message) {
-  std::string line = "benchresults: " + benchresults::displayText(message, "?") + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-bool readFile(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return !in.bad();
-}
 
 // A file's name without the folders in front of it (either slash on
 // Windows).
@@ -105,39 +93,6 @@ constexpr long long kLongestWait = 60;  // seconds, whatever Retry-After says
 
 }  // namespace
 
-std::string urlEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-bool readToken(const std::string& path, std::string& token) {
-  std::string text;
-  if (!readFile(path, text)) {
-    complain("cannot read the token file " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  token = text.substr(0, text.find('\n'));
-  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
-  while (!token.empty() && std::isspace(static_cast<unsigned char>(token.front())))
-    token.erase(0, 1);
-  if (token.empty()) {
-    complain("the token file " + path + " holds no token");
-    return false;
-  }
-  return true;
-}
-
 int upload(const UploadSettings& s) {
   platform::UrlParts url = platform::parseUrl(s.url);
   if (!url.valid) {
@@ -155,7 +110,7 @@ int upload(const UploadSettings& s) {
   platform::HttpClientOptions options;
   if (!s.caFile.empty()) {
     std::string pem;
-    if (!readFile(s.caFile, pem)) {
+    if (!readWholeFile(s.caFile, pem)) {
       complain("cannot read the CA file " + s.caFile + ": " + std::strerror(errno));
       return 1;
     }
@@ -167,7 +122,7 @@ int upload(const UploadSettings& s) {
   for (std::size_t f = 0; f < s.files.size(); ++f) {
     const std::string& path = s.files[f];
     std::string body;
-    if (!readFile(path, body)) {
+    if (!readWholeFile(path, body)) {
       complain("cannot read " + path + ": " + std::strerror(errno));
       allStored = false;
       continue;

@@ -21,11 +21,4 @@ struct UploadSettings {
 // refused it, or a part of it was rejected; 2 for a bad URL.
 int upload(const UploadSettings& settings);
 
-// Reads the first line of a token file, without its line end and blanks;
-// false (with a message on stderr) when it cannot be read or is empty.
-bool readToken(const std::string& path, std::string& token);
-
-// RFC 3986 percent-encoding of everything but the unreserved characters.
-std::string urlEncode(const std::string& text);
-
 }  // namespace archive

@@ -7,6 +7,7 @@
 namespace benchresults {
 
 ArchiveCommands::ArchiveCommands(CLI::App& app) {
+#ifdef BENCHRESULTS_ARCHIVE
   serve_ =
       app.add_subcommand("serve", "an HTTP server that archives uploaded results in a database");
   serve_
@@ -70,7 +71,10 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
                    "believe X-Forwarded-For from this address only (a reverse proxy)")
       ->type_name("ADDRESS");
   serve_->add_flag("-q,--quiet", serveSettings_.quiet, "no line per request on stderr");
-
+  serve_->footer(
+      "Stops on SIGINT or SIGTERM. Exit status: 0 stopped by a signal; 1 the database, the address "
+      "or the token file could not be used; 2 usage error.");
+#endif
   upload_ = app.add_subcommand("upload", "send results files to an archive server");
   upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
   upload_->add_option("FILES", uploadSettings_.files, "results files")
@@ -78,6 +82,19 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
       ->type_name("FILE");
   upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
       ->type_name("FILE");
+  upload_
+      ->add_option("--cacert", uploadSettings_.caFile,
+                   "trust the certificate authorities in FILE (PEM) for https://")
+      ->type_name("FILE");
+  upload_->add_flag("!--no-retry", uploadSettings_.retry,
+                    "fail at once on a refused or reset connection and on 429 and 503 answers");
+  upload_->footer(
+      "Prints per file the records accepted, already present and rejected (with their line and "
+      "reason on stderr). A refused or reset connection and a 429 or 503 answer are tried "
+      "again up to 3 times, after the server's Retry-After or 1, 2, 4 s.\nExit status: 0 every "
+      "file stored whole; 1 a file could not be read or sent, was refused, or a part of it was "
+      "rejected; 2 usage error.");
+#ifdef BENCHRESULTS_ARCHIVE
   copy_ =
       app.add_subcommand("copy-archive", "copy every record of an archive database into another");
   copy_->add_option("FROM", copySettings_.from, "SQLite file or postgresql://... URI")->required();
@@ -89,20 +106,20 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
       "Records keep their file, upload time and source; those already in TO are kept "
       "once, so a copy can be run again.\nExit status: 0 copied; 1 a database could not "
       "be used; 2 usage error.");
-  upload_->footer(
-      "Prints per file the records accepted, already present and rejected (with their line and "
-      "reason on stderr).\nExit status: 0 every file stored whole; 1 a file could not be read or "
-      "sent, was refused, or a part of it was rejected; 2 usage error.");
-  serve_->footer(
-      "Stops on SIGINT or SIGTERM. Exit status: 0 stopped by a signal; 1 the database, the address "
-      "or the token file could not be used; 2 usage error.");
+#endif
 }
 
-bool ArchiveCommands::chosen() const { return serve_->parsed() || upload_->parsed() || copy_->parsed(); }
+bool ArchiveCommands::chosen() const {
+  for (const CLI::App* command : {serve_, upload_, copy_})
+    if (command && command->parsed()) return true;
+  return false;
+}
 
 int ArchiveCommands::run() {
+#ifdef BENCHRESULTS_ARCHIVE
   if (serve_->parsed()) return archive::serve(serveSettings_);
   if (copy_->parsed()) return archive::copyArchive(copySettings_);
+#endif
   return archive::upload(uploadSettings_);
 }
 

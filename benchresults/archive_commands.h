@@ -1,8 +1,10 @@
 #pragma once
-// The command line of the archive's commands: `serve`, `upload` and
-// `copy-archive` as subcommands of benchresults.
+// The command line of the archive's commands: `upload` (every build),
+// `serve` and `copy-archive` (builds with the archive's server) as
+// subcommands of benchresults.
 
 #include "archive/commands.h"
+#include "archive/upload.h"
 
 namespace CLI {
 class App;
@@ -20,9 +22,9 @@ class ArchiveCommands {
   int run();
 
  private:
-  CLI::App* serve_;
-  CLI::App* upload_;
-  CLI::App* copy_;
+  CLI::App* serve_ = nullptr;
+  CLI::App* upload_ = nullptr;
+  CLI::App* copy_ = nullptr;
   archive::ServeSettings serveSettings_;
   archive::UploadSettings uploadSettings_;
   archive::CopySettings copySettings_;

@@ -82,9 +82,7 @@ CommandLine::CommandLine()
                      "after the summary, each machine's module rates (table format)");
   compare_->add_flag("--raw", settings_.raw, kRawHelp);
   compare_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);
-#ifdef BENCHRESULTS_ARCHIVE
   archiveCommands_ = std::make_unique<ArchiveCommands>(app_);
-#endif
 }
 
 CLI::App* CommandLine::command(const char* name, const char* description) {
@@ -139,9 +137,7 @@ std::optional<int> CommandLine::parse(int argc, char** argv) {
 }
 
 std::optional<int> CommandLine::runArchiveCommand() {
-#ifdef BENCHRESULTS_ARCHIVE
   if (archiveCommands_->chosen()) return archiveCommands_->run();
-#endif
   return std::nullopt;
 }
 

@@ -174,20 +174,25 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
       break;
     case CURLE_COULDNT_CONNECT: {
       // When the connection that failed was the proxy's, say so: the
-      // server itself may be fine.
-      long port = 0;
-      char* ip = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port);
-      curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip);
+      // server itself may be fine. libcurl names the address it could not
+      // reach in its message ("Failed to connect to HOST port N ...").
       std::string reason = osErrno ? errnoText(osErrno) : "connection refused";
-      if (port != 0 && port != url.port && ip && *ip) {
-        std::string at = std::strchr(ip, ':') ? "[" + std::string(ip) + "]" : std::string(ip);
-        fail(HttpFailure::Proxy, "cannot connect to the proxy " + at + ":" +
-                                     std::to_string(port) + ": " + reason);
-      } else {
-        fail(osErrno == ETIMEDOUT ? HttpFailure::TimedOut : HttpFailure::ConnectionRefused,
-             reason);
+      std::string_view text(error);
+      std::size_t at = text.find("connect to "), port = text.find(" port ");
+      if (at != std::string_view::npos && port != std::string_view::npos && port > at) {
+        std::string host(text.substr(at + 11, port - at - 11));
+        std::string number;
+        for (std::size_t i = port + 6; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+          number += text[i];
+        if (!number.empty() && (host != url.host || std::stoi(number) != url.port)) {
+          UrlParts proxy;
+          proxy.host = host;
+          proxy.port = std::stoi(number);
+          fail(HttpFailure::Proxy, "the proxy " + hostAndPort(proxy) + ": " + reason);
+          break;
+        }
       }
+      fail(osErrno == ETIMEDOUT ? HttpFailure::TimedOut : HttpFailure::ConnectionRefused, reason);
       break;
     }
     case CURLE_OPERATION_TIMEDOUT: {

@@ -457,7 +457,8 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
   archive::ServerOptions options;
   options.maxUpload = 64 * 1024;
   serve(options);
-  std::string url = "http://127.0.0.1:" + std::to_string(server_->port());
+  std::string where = "127.0.0.1:" + std::to_string(server_->port());
+  std::string url = "http://" + where;
   std::string big;
   while (big.size() <= 32 * options.maxUpload)
     big += whetcalOf("Machine " + std::to_string(big.size()));
@@ -484,11 +485,12 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
        {"benchresults: Whets.txt:33: this line is not part of a results record: \"stray\"\n"}},
       // Refused before or after all of it was sent: reported, and never a
       // death by SIGPIPE.
-      {{"big.txt", "Dhry.txt"},
+      {{"--no-retry", "big.txt", "Dhry.txt"},
        1,
        "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n",
-       {"benchresults: cannot send big.txt to " + url + ": ",
-        "benchresults: big.txt: the server refused it: the upload is larger than 65536 bytes\n"}},
+       {"benchresults: cannot send big.txt to " + where + ": ",
+        "benchresults: big.txt: the server at " + where +
+            " answered 413: the upload is larger than 65536 bytes\n"}},
       {{"missing.txt"},
        1,
        "",
