@@ -108,6 +108,11 @@ int upload(const UploadSettings& s) {
   std::string token;
   if (!s.tokenFile.empty() && !readToken(s.tokenFile, token)) return 1;
   platform::HttpClientOptions options;
+  if (!s.caFile.empty() && !platform::httpClientTakesCaFile()) {
+    complain("--cacert is not taken here: add the authority to the system's certificate store "
+             "(certutil -user -addstore Root " + s.caFile + ")");
+    return 2;
+  }
   if (!s.caFile.empty()) {
     std::string pem;
     if (!readWholeFile(s.caFile, pem)) {
@@ -163,7 +168,10 @@ int upload(const UploadSettings& s) {
       using platform::HttpFailure;
       bool connecting = outcome.failure != HttpFailure::ConnectionReset &&
                         outcome.failure != HttpFailure::Other;
-      std::string hint = outcome.failure == HttpFailure::TlsNotTrusted ? " (use --cacert)" : "";
+      std::string hint = outcome.failure != HttpFailure::TlsNotTrusted ? ""
+                         : platform::httpClientTakesCaFile()
+                             ? " (use --cacert)"
+                             : " (add its authority to the system's certificate store)";
       if (connecting)
         complain("cannot connect to " + where + ": " + outcome.reason + hint + tried);
       else

@@ -13,9 +13,7 @@
 #include "results/formatter.h"
 #include "results/select.h"
 
-#ifdef BENCHRESULTS_ARCHIVE
 #include "benchresults/archive_commands.h"
-#endif
 
 namespace benchresults {
 
@@ -79,9 +77,7 @@ class CommandLine {
   StreamFormat streamFormats_[3];
   CLI::App* chart_ = nullptr;
   CLI::App* compare_ = nullptr;
-#ifdef BENCHRESULTS_ARCHIVE
   std::unique_ptr<ArchiveCommands> archiveCommands_;
-#endif
 };
 
 }  // namespace benchresults

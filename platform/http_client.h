@@ -85,6 +85,11 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether HttpClientOptions::caFile is taken here. WinHTTP checks
+// certificates against the Windows certificate store alone: a private
+// authority is added there (certutil -user -addstore Root FILE).
+bool httpClientTakesCaFile();
+
 // The URL's parts as a failure names them.
 struct UrlParts {
   bool valid = false;  // http:// or https:// and a host

@@ -54,13 +54,19 @@ zip=$(ls "$windows"/benchsuite-*-windows-x86_64.zip)
 unpacked=$(mktemp -d)
 (cd "$unpacked" && cmake -E tar xf "$zip")
 . "$windows/programs.sh"   # the programs of the build, from the top CMakeLists.txt
+# Every program needs only the DLLs every Windows has: kernel32 and msvcrt,
+# and for benchresults' upload the system's HTTP client, winhttp.
 for program in "${suite_programs[@]}"; do
   exe=$(ls "$unpacked"/*/bin/$program.exe)
-  if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' | grep -viqE 'kernel32|msvcrt'; then
-    echo "$program.exe needs a DLL beyond kernel32 and msvcrt" >&2
+  system='kernel32|msvcrt'
+  [ $program = benchresults ] && system+='|winhttp'
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name' | grep -viqE "$system"; then
+    echo "$program.exe needs a DLL beyond ${system//|/, }" >&2
     exit 1
   fi
 done
+wine "$(ls "$unpacked"/*/bin/benchresults.exe)" upload --help </dev/null | tr -d '\r' | grep -q -- '--no-retry'
+
 wine "$(ls "$unpacked"/*/bin/whetcal.exe)" --version </dev/null | tr -d '\r' | grep -q '^whetcal '
 rm -rf "$unpacked"
 echo "$(basename "$zip"): every program, static"

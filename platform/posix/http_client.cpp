@@ -69,6 +69,8 @@ std::string errnoText(long osErrno) {
 
 }  // namespace
 
+bool httpClientTakesCaFile() { return true; }
+
 struct HttpClient::Impl {
   HttpClientOptions options;
   CURL* easy = nullptr;
