@@ -50,7 +50,7 @@ long long retryAfterSeconds(const std::string& value) {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   char weekday[4], month[4], zone[4];
   int day, year, hour, minute, second;
-  if (std::sscanf(value.c_str(), "%3s %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
+  if (std::sscanf(value.c_str(), "%3s, %d %3s %d %d:%d:%d %3s", weekday, &day, month, &year, &hour,
                   &minute, &second, zone) != 8 ||
       std::strcmp(zone, "GMT") != 0)
     return -1;

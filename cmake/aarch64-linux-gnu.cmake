@@ -22,6 +22,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config (libcurl, cpp-httplib, libmicrohttpd) reads the arm64 .pc
+# files alone: the host's would point at x86-64 headers and libraries.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 # Without binfmt_misc the host cannot start an aarch64 program by itself:
 # qemu-aarch64 runs it, with Debian's arm64 C and C++ libraries (libc6:arm64,

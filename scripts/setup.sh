@@ -9,10 +9,11 @@ set -euo pipefail
 
 mode=${1:-test}
 packages=(cmake make g++ nlohmann-json3-dev libcli11-dev libxxhash-dev
-          pkg-config libsqlite3-dev libpq-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev)
+          pkg-config libsqlite3-dev libpq-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev
+          libcurl4-openssl-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
              clang libclang-rt-14-dev librsvg2-bin postgresql chromium man-db
-             python3 python3-markdown)
+             python3 python3-markdown openssl)
 fi
 need_packages "${packages[@]}"

@@ -18,7 +18,8 @@ fi
 # The cross compiler, the emulator, and the arm64 libraries the tests link
 # and run with (multiarch: PKG:arm64 adds the architecture to dpkg first).
 need_packages g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 \
-  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libfaketime:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libfaketime:arm64 \
+  libcurl4-openssl-dev:arm64
 
 echo "== aarch64 cross build and tests under qemu-aarch64"
 cmake -S "$top" -B "$top/build-aarch64" -DCMAKE_BUILD_TYPE=Release \
