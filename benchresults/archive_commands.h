@@ -25,9 +25,11 @@ class ArchiveCommands {
   CLI::App* serve_ = nullptr;
   CLI::App* upload_ = nullptr;
   CLI::App* copy_ = nullptr;
-  archive::ServeSettings serveSettings_;
   archive::UploadSettings uploadSettings_;
+#ifdef BENCHRESULTS_ARCHIVE
+  archive::ServeSettings serveSettings_;
   archive::CopySettings copySettings_;
+#endif
 };
 
 }  // namespace benchresults
