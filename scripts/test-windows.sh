@@ -78,7 +78,8 @@ fi
 # The programs' own tests and those that run every program.
 . "$native/programs.sh"
 labels=$(IFS='|'; echo "${suite_test_labels[*]}|common|faults")
-cmake --build "$native" -j "$jobs" --target "${suite_test_targets[@]}" common_tests faults_tests
+cmake --build "$native" -j "$jobs" --target "${suite_test_targets[@]}" common_tests faults_tests \
+  archive_tests
 faketime=$(dpkg -L libfaketime:amd64 | grep '/libfaketime\.so\.1$')
 # Wine reads the clock a few times while it loads a program; the tests move
 # their clock schedules back by that many steps. Counted on a program of the
@@ -103,3 +104,9 @@ not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasRe
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
   TEST_PROGRAM_SUFFIX=.exe TEST_LAUNCHER_CLOCK_READS="$clock_reads" \
   ctest --output-on-failure -j "$jobs" -L "$labels" -E "$not_here")
+# benchresults.exe upload (WinHTTP) against servers of the native tests on
+# loopback: the scripted failures, the proxy, TLS, and a real archive
+# server of this machine (the archive's other tests are the native ones).
+(cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
+  TEST_PROGRAM_SUFFIX=.exe ctest --output-on-failure -j "$jobs" \
+  -R '^ArchiveUpload\.|ArchiveServer\.UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored/Sqlite')

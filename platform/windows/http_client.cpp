@@ -4,6 +4,7 @@
 // NO_PROXY when they are set, as on the other systems) and the Windows
 // certificate store. WinHTTP keeps the connections of one session open
 // between requests.
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -84,6 +85,13 @@ std::string systemText(DWORD code) {
                           out.back() == ' '))
     out.pop_back();
   return out;
+}
+
+// What WinHTTP found wrong with a certificate, from its secure-failure
+// callback (WINHTTP_CALLBACK_STATUS_FLAG_*); 0 when it said nothing.
+void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (status == WINHTTP_CALLBACK_STATUS_SECURE_FAILURE && context && info && length >= sizeof(DWORD))
+    *reinterpret_cast<DWORD*>(context) = *static_cast<DWORD*>(info);
 }
 
 struct Handle {
@@ -177,6 +185,10 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
   int connectMs = o.connectTimeoutSeconds * 1000, idleMs = o.idleTimeoutSeconds * 1000;
   WinHttpSetTimeouts(req.h, connectMs, connectMs, idleMs, idleMs);
 
+  DWORD certificateFlags = 0;
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&certificateFlags);
+  WinHttpSetOption(req.h, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  WinHttpSetStatusCallback(req.h, onStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
   // Redirects are answers to show, not to follow with the body and token.
   DWORD never = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(req.h, WINHTTP_OPTION_DISABLE_FEATURE, &never, sizeof never);
@@ -204,20 +216,50 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
         return fail(HttpFailure::TimedOut,
                     "no answer within " + std::to_string(o.idleTimeoutSeconds) + " s");
       case ERROR_WINHTTP_CONNECTION_ERROR:
+      case WSAECONNRESET:  // as Wine passes the socket's error on
+      case WSAECONNABORTED:
         return fail(HttpFailure::ConnectionReset, "connection reset");
       case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
-        return fail(HttpFailure::TlsNotTrusted, "TLS certificate is for another name");
       case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-        return fail(HttpFailure::TlsNotTrusted, "TLS certificate expired");
       case ERROR_WINHTTP_SECURE_INVALID_CA:
       case ERROR_WINHTTP_SECURE_INVALID_CERT:
       case ERROR_WINHTTP_SECURE_CERT_REVOKED:
       case ERROR_WINHTTP_SECURE_FAILURE:
-        return fail(HttpFailure::TlsNotTrusted, "TLS certificate not trusted");
-      case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
-        return fail(HttpFailure::TlsFailed, "TLS handshake failed");
+      case ERROR_WINHTTP_SECURE_CHANNEL_ERROR: {
+        if (code == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
+            (certificateFlags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID))
+          return fail(HttpFailure::TlsNotTrusted, "TLS certificate is for another name");
+        if (code == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID ||
+            (certificateFlags & WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID))
+          return fail(HttpFailure::TlsNotTrusted, "TLS certificate expired");
+        if (code != ERROR_WINHTTP_SECURE_CHANNEL_ERROR || certificateFlags)
+          return fail(HttpFailure::TlsNotTrusted, "TLS certificate not trusted");
+        // Some WinHTTPs (Wine's) report a certificate they refused as a
+        // failed handshake. A handshake that works with the certificate's
+        // checks off tells the two apart; that probe sends nothing but
+        // "HEAD /" (no token, no body) and its answer is thrown away.
+        Handle probe;
+        probe.h = WinHttpOpenRequest(session.connection, L"HEAD", L"/", nullptr,
+                                     WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                     WINHTTP_FLAG_SECURE);
+        DWORD unchecked = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+                          SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                          SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+        if (probe.h) {
+          WinHttpSetTimeouts(probe.h, connectMs, connectMs, connectMs, connectMs);
+          WinHttpSetOption(probe.h, WINHTTP_OPTION_SECURITY_FLAGS, &unchecked, sizeof unchecked);
+        }
+        bool handshakes = probe.h &&
+                          (WinHttpSendRequest(probe.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                              WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+                           (GetLastError() != ERROR_WINHTTP_SECURE_CHANNEL_ERROR &&
+                            GetLastError() != ERROR_WINHTTP_SECURE_FAILURE));
+        return handshakes ? fail(HttpFailure::TlsNotTrusted, "TLS certificate not trusted")
+                          : fail(HttpFailure::TlsFailed, "TLS handshake failed");
+      }
       case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
-        return fail(HttpFailure::Other, "the answer is not HTTP");
+        // Also what a reset connection gives under Wine.
+        return fail(HttpFailure::ConnectionReset, "connection reset or no HTTP answer");
       case ERROR_WINHTTP_INVALID_URL:
       case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
         return fail(HttpFailure::BadUrl, "not an http:// or https:// URL with a host");

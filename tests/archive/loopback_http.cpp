@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -333,6 +334,16 @@ void ForwardingProxy::serve(int fd) {
     std::size_t slash = target.find('/', 7);
     hostPort = target.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
     path = slash == std::string::npos ? "/" : target.substr(slash);
+  } else if (!target.empty() && target.front() == '/') {
+    // Wine's WinHTTP sends a proxy the path alone, not the whole URL: the
+    // Host header names the server then.
+    std::string head = buffer.substr(0, headLength);
+    for (std::size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+      std::string l = head.substr(at + 2, head.find("\r\n", at + 2) - at - 2);
+      if (l.size() > 5 && strncasecmp(l.c_str(), "host:", 5) == 0)
+        hostPort = l.substr(l.find_first_not_of(' ', 5));
+    }
+    path = target;
   }
   std::size_t colon = hostPort.rfind(':');
   int upstream = headLength == 0 || colon == std::string::npos
