@@ -105,8 +105,7 @@ not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasRe
   TEST_PROGRAM_SUFFIX=.exe TEST_LAUNCHER_CLOCK_READS="$clock_reads" \
   ctest --output-on-failure -j "$jobs" -L "$labels" -E "$not_here")
 # benchresults.exe upload (WinHTTP) against servers of the native tests on
-# loopback: the scripted failures, the proxy, TLS, and a real archive
-# server of this machine (the archive's other tests are the native ones).
+# loopback: a real archive server of this machine, the scripted failures,
+# the proxy and TLS (the archive's other tests are the native ones).
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
-  TEST_PROGRAM_SUFFIX=.exe ctest --output-on-failure -j "$jobs" \
-  -R '^ArchiveUpload\.|ArchiveServer\.UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored/Sqlite')
+  TEST_PROGRAM_SUFFIX=.exe ctest --output-on-failure -j "$jobs" -R '^ArchiveUpload\.')

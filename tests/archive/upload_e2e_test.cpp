@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/archive/archive_fixture.h"
 #include "tests/archive/loopback_http.h"
 #include "tests/benchresults/fixtures.h"
 #include "tests/support/run_program.h"
@@ -282,6 +283,21 @@ TEST_F(ArchiveUpload, AnUnknownNameAndABadUrlAreSaidSo) {
                                  "name a host: ") +
                          url + "\n");
   }
+}
+
+TEST_F(ArchiveUpload, StoresIntoAnArchiveServerOfThisMachine) {
+  Database db(Backend::Sqlite);
+  std::unique_ptr<archive::Store> store = archive::openStore(db.location());
+  RunningServer server(*store);
+  std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  testsupport::RunResult r = upload({url, "Whets.txt", "Dhry.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Whets.txt: 1 accepted, 0 already present, 0 rejected\n"
+            "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n");
+  r = upload({url, "Dhry.txt"});
+  EXPECT_EQ(r.out, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n");
+  EXPECT_EQ(store->count(), 2);
 }
 
 TEST_F(ArchiveUpload, TheFilesOfOneUploadShareOneConnection) {
