@@ -1,8 +1,5 @@
 #include "archive/commands.h"
 
-#include <httplib.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -41,11 +41,7 @@ close|open|poll|select|sleep|usleep|nanosleep|unlink|stat|fstat|lstat|mkdir|rmdi
 # "<file>: <what>" exactly as reported. One no longer found is said so (to
 # be taken off the list) without failing the check, which lands before or
 # after the move.
-set(known_system_calls
-  # The upload command ignores SIGPIPE itself (moving to the platform's
-  # HTTP client).
-  "archive/commands.cpp: includes <signal.h>"
-  "archive/commands.cpp: calls signal()")
+set(known_system_calls)
 
 set(findings "")
 foreach(folder IN LISTS folders)
