@@ -254,11 +254,19 @@ struct Server::Impl {
     s.finish(r);
   }
 
+  void log(const std::string& line) const {
+    if (options.log) {
+      options.log(line);
+      return;
+    }
+    std::string text = "benchresults: " + line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  }
+
   void finish(Request* r) {
     if (options.logRequests && r->answered)
-      std::fprintf(stderr, "benchresults: %s %s %d %s\n", r->http.method.c_str(),
-                   results::displayText(r->http.path, "?").c_str(), r->status,
-                   r->http.client.c_str());
+      log(r->http.method + " " + results::displayText(r->http.path, "?") + " " +
+          std::to_string(r->status) + " " + r->http.client);
     if (r->started) {
       if (--underWay == 0 && stopping) {
         std::lock_guard<std::mutex> lock(stateMutex);
@@ -372,7 +380,7 @@ struct Server::Impl {
     try {
       r.route->handle(r.http, answer);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "benchresults: %s\n", e.what());
+      log(e.what());
       answer = HttpResponse();
       routes.refuse(r.http, answer, 500);
     }
@@ -427,10 +435,9 @@ struct Server::Impl {
       }
       if (perAddressRefused + inAllRefused > 0) {
         lastRefusalLog = now;
-        std::fprintf(stderr,
-                     "benchresults: refused %ld connections over %d from one address and %ld "
-                     "over %d in all\n",
-                     perAddressRefused, options.maxPerAddress, inAllRefused, capacity);
+        log("connections refused: " + std::to_string(perAddressRefused) + " over " +
+            std::to_string(options.maxPerAddress) + " from one address, " +
+            std::to_string(inAllRefused) + " over " + std::to_string(capacity) + " in all");
       }
       state.lock();
     }
@@ -479,6 +486,7 @@ void Server::bind() {
 
 int Server::port() const { return impl_->port; }
 int Server::capacity() const { return impl_->capacity; }
+int Server::requestsUnderWay() const { return impl_->underWay; }
 
 void Server::run() {
   Impl& s = *impl_;

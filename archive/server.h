@@ -6,6 +6,7 @@
 // file descriptor, never a thread.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,9 @@ struct ServerOptions {
   // believed.
   std::string trustedProxy;
   bool logRequests = false;  // one line per request on stderr
+  // Where the server's lines go (each without "benchresults: " and line
+  // end); empty: stderr.
+  std::function<void(const std::string&)> log;
   // The personal answers shown without the token (see RouteOptions).
   results::PersonalFields publicFields = results::kNoPersonalFields;
 };
@@ -51,6 +55,8 @@ class Server {
   // How many connections it can hold at once: maxConnections, or fewer
   // when the system lets it open fewer files.
   int capacity() const;
+  // Requests whose head is in and that are not answered yet.
+  int requestsUnderWay() const;
   // Serves until stop() (from any thread), then answers the requests
   // already under way before it returns.
   void run();

@@ -5,7 +5,8 @@
 # /api/records?limit=100 and /, with 32 and 256 keep-alive connections,
 # each with and without 1,000 idle keep-alive connections held open
 # beside it (from 127.0.0.2 upwards, 63 per address). Prints one table row
-# per case: requests/s, p50 and p99 latency.
+# per case: requests/s, p50 and p99 latency, and the requests that failed or
+# took longer than wrk's 2 s (which its latencies leave out).
 # Usage: bench/archive/load.sh [BENCHRESULTS] [SECONDS]
 #   BENCHRESULTS  the program (default: build/benchresults/benchresults)
 #   SECONDS       each wrk run's length (default 10)
@@ -87,16 +88,21 @@ EOF
 row() {  # row PATH CONNECTIONS IDLE
   local out threads=$(( $2 < 8 ? $2 : 8 ))
   out=$(wrk -t"$threads" -c"$2" -d"${seconds}s" --latency "$url$1")
-  local rps p50 p99
+  local rps p50 p99 errors
   rps=$(awk '/^Requests\/sec:/ { print $2 }' <<<"$out")
   p50=$(awk '$1 == "50%" { print $2 }' <<<"$out")
   p99=$(awk '$1 == "99%" { print $2 }' <<<"$out")
-  grep -Eq "Non-2xx|Socket errors" <<<"$out" && echo "warning: $1 with $2: $(grep -E "Non-2xx|Socket errors" <<<"$out")" >&2
-  printf '| %-22s | %5s | %5s | %10s | %8s | %8s |\n' "$1" "$2" "$3" "$rps" "$p50" "$p99"
+  # wrk leaves requests that took over 2 s out of its latencies and
+  # counts them here: a server that starves connections shows it here.
+  errors=$(awk '/Socket errors/ { gsub(",", ""); print $4 + $6 + $8 + $10 }' <<<"$out")
+  grep -q 'Non-2xx' <<<"$out" && echo "warning: answers other than 2xx for $1" >&2
+  printf '| %-22s | %5s | %5s | %10s | %8s | %8s | %8s |\n' "$1" "$2" "$3" "$rps" "$p50" "$p99" \
+    "${errors:-0}"
 }
 
-printf '| %-22s | %5s | %5s | %10s | %8s | %8s |\n' path conns idle "requests/s" p50 p99
-printf '|%s|%s|%s|%s|%s|%s|\n' ------------------------ ------- ------- ------------ ---------- ----------
+printf '| %-22s | %5s | %5s | %10s | %8s | %8s | %8s |\n' path conns idle "requests/s" p50 p99 \
+  "errors"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------ ------- ------- ------------ ---------- ---------- ----------
 for idle_count in ${IDLE:-0 1000}; do
   if [ "$idle_count" -gt 0 ]; then
     coproc IDLE { idle "$idle_count"; }

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <regex>
 
 #include "archive/rate_limit.h"
@@ -229,10 +231,31 @@ TEST_P(ArchiveAbuse, SlowHeadsAreCutAtTheirDeadlineAndStopNobodyElse) {
   EXPECT_EQ(get("/api/records?limit=1").first, 200);
 }
 
-TEST_P(ArchiveAbuse, ConnectionsOverTheLimitsAreRefusedAtOnce) {
+// The server's log lines, as a test reads them.
+class Log {
+ public:
+  std::function<void(const std::string&)> sink() {
+    return [this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST_P(ArchiveAbuse, ConnectionsOverTheLimitsAreRefusedAtOnceAndCounted) {
   archive::ServerOptions options;
   options.maxPerAddress = 64;
   options.maxConnections = 100;
+  Log log;
+  options.log = log.sink();
   serve(options);
   auto open = [&](const std::string& from, int count) {
     std::vector<std::unique_ptr<Connection>> held;
@@ -263,6 +286,50 @@ TEST_P(ArchiveAbuse, ConnectionsOverTheLimitsAreRefusedAtOnce) {
     served = c.answer(10) == 200;
   }
   EXPECT_TRUE(served);
+  // The two refused are counted in the log, which says so at most every
+  // 10 s: one line, or two.
+  static const std::regex kRefused(
+      "connections refused: ([0-9]+) over 64 from one address, ([0-9]+) over 100 in all");
+  int perAddress = 0, inAll = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(30);
+       (perAddress < 1 || inAll < 1) && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    perAddress = inAll = 0;
+    for (const std::string& line : log.lines()) {
+      std::smatch m;
+      if (!std::regex_match(line, m, kRefused)) continue;
+      perAddress += std::stoi(m[1]);
+      inAll += std::stoi(m[2]);
+    }
+  }
+  EXPECT_EQ(perAddress, 1);
+  EXPECT_EQ(inAll, 1);
+}
+
+TEST_P(ArchiveAbuse, AStoppedServerAnswersTheRequestsUnderWayThenCloses) {
+  archive::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = 0;
+  archive::Server server(*store_, options);
+  server.bind();
+  std::thread running([&] { server.run(); });
+  // An upload whose head is in and whose body is not yet whole when the
+  // server is told to stop.
+  std::string request = uploadRequest(fixtures::kDhry);
+  Connection c(server.port());
+  ASSERT_TRUE(c.send(request.substr(0, request.size() - 10)));
+  for (auto until = Clock::now() + std::chrono::seconds(30);
+       server.requestsUnderWay() == 0 && Clock::now() < until;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.requestsUnderWay(), 1);
+  server.stop();
+  ASSERT_TRUE(c.send(request.substr(request.size() - 10)));
+  EXPECT_EQ(c.answer(), 200);
+  running.join();
+  EXPECT_EQ(store_->count(), 1);
+  // Nothing more is taken.
+  Connection late(server.port());
+  EXPECT_FALSE(late.connected() && late.send(kGet) && late.answer(10) > 0);
 }
 
 TEST_P(ArchiveAbuse, PipelinedRequestsAreAllAnsweredInOrder) {
