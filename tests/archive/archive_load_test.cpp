@@ -275,24 +275,28 @@ TEST_P(ArchiveAbuse, ConnectionsOverTheLimitsAreRefusedAtOnceAndCounted) {
   EXPECT_TRUE(refused("127.0.0.2"));  // the 65th from one address
   auto second = open("127.0.0.3", 36);
   EXPECT_TRUE(refused("127.0.0.4"));  // the 101st in all
-  // A place freed is taken again.
+  // A place freed is taken again (once the server has seen the close:
+  // until then a try is refused, and counted).
   first.pop_back();
   second.pop_back();
   auto deadline = Clock::now() + std::chrono::seconds(10);
   bool served = false;
+  int refusedTries = 0;
   while (!served && Clock::now() < deadline) {
     Connection c(server_->port(), "127.0.0.2");
     c.send(kGet);
     served = c.answer(10) == 200;
+    refusedTries += served ? 0 : 1;
   }
   EXPECT_TRUE(served);
-  // The two refused are counted in the log, which says so at most every
-  // 10 s: one line, or two.
+  // Every refusal is counted in the log, which says so at most every
+  // 10 s.
   static const std::regex kRefused(
       "connections refused: ([0-9]+) over 64 from one address, ([0-9]+) over 100 in all");
   int perAddress = 0, inAll = 0;
   for (auto until = Clock::now() + std::chrono::seconds(30);
-       (perAddress < 1 || inAll < 1) && Clock::now() < until;) {
+       (perAddress < 1 || inAll < 1 || perAddress + inAll < 2 + refusedTries) &&
+       Clock::now() < until;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     perAddress = inAll = 0;
     for (const std::string& line : log.lines()) {
@@ -302,8 +306,9 @@ TEST_P(ArchiveAbuse, ConnectionsOverTheLimitsAreRefusedAtOnceAndCounted) {
       inAll += std::stoi(m[2]);
     }
   }
-  EXPECT_EQ(perAddress, 1);
-  EXPECT_EQ(inAll, 1);
+  EXPECT_GE(perAddress, 1);
+  EXPECT_GE(inAll, 1);
+  EXPECT_EQ(perAddress + inAll, 2 + refusedTries);
 }
 
 TEST_P(ArchiveAbuse, AStoppedServerAnswersTheRequestsUnderWayThenCloses) {
