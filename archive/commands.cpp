@@ -47,7 +47,11 @@ int copyArchive(const CopySettings& s) {
     std::string line = std::to_string(copied) + " records copied, " + std::to_string(present) +
                        " already present, " + std::to_string(tombstones.size()) +
                        " retracted records' tombstones\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    // The copy is made; but a summary that was lost is a failure to say.
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+      complain(std::string("cannot write the summary: ") + std::strerror(errno));
+      return 1;
+    }
     return 0;
   } catch (const StoreError& e) {
     complain(e.what());

@@ -85,9 +85,15 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
   else if (!reverse.empty() && reverse != "0" && reverse != "false")
     throw BadRequest{400, "reverse must be 1 or 0"};
 
-  // match=FIELD=TEXT as --match takes it; the form's field and text are
-  // one more.
+  // match=FIELD=TEXT as --match takes it, split at the first "=" (the
+  // text may hold more); the form's field and text are one more.
   auto match = [&](const std::string& argument) {
+    std::size_t equals = argument.find('=');
+    if (equals == std::string::npos)
+      throw BadRequest{400, "match takes FIELD=TEXT, e.g. match=cpu=P6"};
+    const results::DetailField* field = results::detailFieldNamed(argument.substr(0, equals));
+    if (!field || !field->answer)
+      throw BadRequest{400, "match: FIELD must be one of " + results::matchFieldNames()};
     results::FieldMatch m;
     std::string error = results::parseMatch(argument, m);
     if (!error.empty()) throw BadRequest{400, error};
@@ -185,6 +191,21 @@ void sendError(HttpResponse& res, int status, const std::string& message, bool a
   }
 }
 
+// An upload is the file's bytes as they are; a form (what curl -F and an
+// HTML form send) would need taking apart first, and is refused with how
+// to send the file instead.
+bool plainBody(const HttpRequest& req, HttpResponse& res) {
+  std::string type = req.header("Content-Type");
+  for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (type.compare(0, 10, "multipart/") != 0 &&
+      type.compare(0, 33, "application/x-www-form-urlencoded") != 0)
+    return true;
+  sendError(res, 415,
+            "send the file's bytes as the body, e.g. curl --data-binary @Whets.txt, not a form",
+            true);
+  return false;
+}
+
 // The record as a reader sees it: the personal answers it may not see
 // blanked in its fields and its text as filed.
 void hideFromReader(StoredRecord& row, results::PersonalFields shown) {
@@ -257,7 +278,7 @@ class Archive {
   // Whether an upload is taken at all, before its body is read: the
   // token, then the client's share of uploads.
   bool admitUpload(const HttpRequest& req, HttpResponse& res) {
-    if (!mayUpload(req, res)) return false;
+    if (!mayUpload(req, res) || !plainBody(req, res)) return false;
     int wait = uploadRate_.take(req.client, RateLimit::Clock::now());
     if (wait == 0) return true;
     res.setHeader("Retry-After", std::to_string(wait));
@@ -269,6 +290,7 @@ class Archive {
   }
 
   void upload(const HttpRequest& req, HttpResponse& res) {
+    if (!plainBody(req, res)) return;
     // The name the uploader gave, without any directory: it only labels
     // the records.
     std::string file = req.param("file");
@@ -426,7 +448,9 @@ class Archive {
   void recordsCsv(const HttpRequest& req, HttpResponse& res) {
     PageRequest p = selection(req, shownTo(req), kMaxCsvRows, kMaxCsvRows, "file");
     std::vector<StoredRecord> rows = visible(store_.select(p.query), p.shown);
-    res.setContent(results::makeCsvFormatter()->render(recordsOf(rows)),
+    // As the JSON answers: bytes that are not UTF-8 (answers typed in a
+    // DOS code page) become U+FFFD; the raw text of a record keeps them.
+    res.setContent(results::validUtf8(results::makeCsvFormatter()->render(recordsOf(rows))),
                    "text/csv; charset=utf-8");
   }
 
@@ -548,6 +572,8 @@ RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
       {"X-Content-Type-Options", "nosniff"},
       {"Referrer-Policy", "no-referrer"},
   };
+  // Browsers ask for it on every page.
+  table.add("GET", "/favicon.ico", [](const HttpRequest&, HttpResponse& res) { res.status = 204; });
   std::size_t maxUpload = options.maxUpload;
   table.refuse = [maxUpload](const HttpRequest& req, HttpResponse& res, int status) {
     bool api = req.path.compare(0, 5, "/api/") == 0;

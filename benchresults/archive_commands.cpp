@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "benchresults/inputs.h"
 #include "results/privacy.h"
 
 namespace benchresults {
@@ -77,7 +78,7 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
 #endif
   upload_ = app.add_subcommand("upload", "send results files to an archive server");
   upload_->add_option("URL", uploadSettings_.url, "the server, e.g. http://host:8080")->required();
-  upload_->add_option("FILES", uploadSettings_.files, "results files")
+  upload_->add_option("FILES", uploadSettings_.files, "results files or directories")
       ->required()
       ->type_name("FILE");
   upload_->add_option("--token-file", uploadSettings_.tokenFile, "the server's upload token")
@@ -120,7 +121,14 @@ int ArchiveCommands::run() {
   if (serve_->parsed()) return archive::serve(serveSettings_);
   if (copy_->parsed()) return archive::copyArchive(copySettings_);
 #endif
-  return archive::upload(uploadSettings_);
+  // A directory stands for the results files below it, as for every other
+  // command.
+  std::vector<Input> inputs;
+  if (!expandInputs(uploadSettings_.files, inputs)) return 1;
+  archive::UploadSettings upload = uploadSettings_;
+  upload.files.clear();
+  for (const Input& input : inputs) upload.files.push_back(input.path);
+  return archive::upload(upload);
 }
 
 }  // namespace benchresults

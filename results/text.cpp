@@ -82,6 +82,23 @@ std::string displayText(std::string_view text, std::string_view replacement) {
   return shown;
 }
 
+std::string validUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::uint32_t codePoint = 0;
+    std::size_t length = static_cast<unsigned char>(text[i]) < 0x80 ? 1 : decodeUtf8(text, i, codePoint);
+    if (length == 0) {
+      valid += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      valid.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return valid;
+}
+
 std::size_t displayWidth(std::string_view utf8) {
   std::size_t width = 0;
   for (char c : utf8)

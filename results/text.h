@@ -20,6 +20,10 @@ std::string fixedText(double value, int decimals);
 // what is shown around it or break an XML document.
 std::string displayText(std::string_view text, std::string_view replacement);
 
+// The text with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD; everything else, control characters included, kept.
+std::string validUtf8(std::string_view text);
+
 // The number of code points of a valid UTF-8 text (its width on a terminal
 // for the Latin, Greek and Cyrillic scripts the answers are written in).
 std::size_t displayWidth(std::string_view utf8);

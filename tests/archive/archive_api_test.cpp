@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -24,6 +25,7 @@
 #include "results/compare.h"
 #include "results/formatter.h"
 #include "results/parser.h"
+#include "results/text.h"
 #include "tests/support/text_compare.h"
 
 namespace archivetest {
@@ -248,6 +250,81 @@ TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
             }
 }
 
+TEST_P(ArchiveApi, MatchIsSplitAtItsFirstEqualsSignAndErrorsNameTheParameter) {
+  serve();
+  uploadBoth();
+  // The form a shell user types, the encoded one, and a text that holds
+  // an equals sign itself.
+  for (const char* query : {"match=cpu=PENTIUM%20P5", "match=cpu%3DPENTIUM%20P5"})
+    EXPECT_EQ(machines(get(std::string("/api/records?") + query).second),
+              std::vector<std::string>{"Zeos,"})
+        << query;
+  auto [status, none] = get("/api/records?match=cpu=P5=x");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(none["records"].size(), 0u);
+  for (const char* query : {"match=cpu", "match=colour=red", "match==P6"}) {
+    auto [refused, answer] = get(std::string("/api/records?") + query);
+    EXPECT_EQ(refused, 400) << query;
+    std::string error = answer["error"];
+    EXPECT_EQ(error.compare(0, 5, "match"), 0) << error;
+    EXPECT_EQ(error.find("--"), std::string::npos) << error;
+  }
+}
+
+// Each kind of body a client may send: the file's bytes are taken, a form
+// is refused with how to send the file, and nothing reaches a 500.
+TEST_P(ArchiveApi, EveryBodyTypeGetsAnAnswerAndAFormA415) {
+  serve();
+  struct Case {
+    const char* type;
+    std::string body;
+    int status;
+  };
+  const std::string form =
+      "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"Dhry.txt\"\r\n"
+      "Content-Type: text/plain\r\n\r\n" +
+      crlf(kDhry) + "\r\n--XyZ--\r\n";
+  const Case cases[] = {
+      {"text/plain", crlf(kDhry), 200},
+      {"application/octet-stream", crlf(whetcalOf("Octet")), 200},
+      {"", crlf(whetcalOf("Untyped")), 200},
+      {"multipart/form-data; boundary=XyZ", form, 415},
+      {"Multipart/Mixed; boundary=XyZ", form, 415},
+      {"application/x-www-form-urlencoded", "f=" + crlf(kDhry), 415},
+      {"application/json", "{\"records\": []}", 422},
+      {"text/plain; charset=utf-8", std::string("\0\xff\xfe", 3), 422},
+  };
+  for (const Case& c : cases) {
+    auto r = server_->client()->Post("/api/records?file=Dhry.txt", c.body, c.type);
+    ASSERT_TRUE(r) << c.type;
+    EXPECT_EQ(r->status, c.status) << c.type << ": " << r->body;
+    Json answer = Json::parse(r->body, nullptr, false);
+    EXPECT_TRUE(answer.is_object()) << r->body;
+    if (c.status == 415)
+      EXPECT_NE(answer["error"].get<std::string>().find("curl --data-binary @Whets.txt"),
+                std::string::npos);
+  }
+  EXPECT_EQ(store_->count(), 3);
+}
+
+TEST_P(ArchiveApi, CsvIsValidUtf8AndTheRawTextKeepsTheBytes) {
+  serve();
+  std::string record = whetcalOf("M\x81nchen lab");  // a DOS code page's u-umlaut
+  auto [status, answer] = upload(crlf(record));
+  ASSERT_EQ(status, 200);
+  auto csv = server_->client()->Get("/api/records.csv");
+  ASSERT_TRUE(csv);
+  EXPECT_EQ(results::validUtf8(csv->body), csv->body);
+  EXPECT_NE(csv->body.find("M\xEF\xBF\xBDnchen lab"), std::string::npos) << csv->body;
+  std::optional<archive::StoredRecord> stored = store_->find(answer["accepted"][0]["id"]);
+  ASSERT_TRUE(stored);
+  EXPECT_NE(stored->raw.find("M\x81nchen lab"), std::string::npos);
+  // Asked for by every browser on every page.
+  auto icon = server_->client()->Get("/favicon.ico");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->status, 204);
+}
+
 TEST_P(ArchiveApi, CsvIsTheCommandLinesCsvOfTheSelection) {
   serve();
   uploadBoth();
@@ -470,6 +547,8 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
+  ASSERT_EQ(mkdir((db_->dir() + "/lab").c_str(), 0700), 0);
+  ASSERT_EQ(link((db_->dir() + "/Dhry.txt").c_str(), (db_->dir() + "/lab/DHRY.TXT").c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -479,6 +558,8 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
   const Case cases[] = {
       {{"Dhry.txt"}, 0, "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n", {""}},
       {{"Dhry.txt"}, 0, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n", {""}},
+      // A directory stands for the results files below it.
+      {{"lab"}, 0, "lab/DHRY.TXT: 0 accepted, 1 already present, 0 rejected\n", {""}},
       {{"Whets.txt"},
        1,
        "Whets.txt: 1 accepted, 0 already present, 1 rejected\n",
@@ -673,6 +754,14 @@ TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {
   serve();
   uploadBoth();
   std::string copy = db_->dir() + "/copy.sqlite";
+  // A summary that cannot be written is a failure, with its reason.
+  testsupport::RunOptions full;
+  full.args = {"copy-archive", db_->location(), db_->dir() + "/full.sqlite"};
+  full.stdoutPath = "/dev/full";
+  full.timeoutSeconds = 60;
+  testsupport::RunResult unsaid = testsupport::runProgram(BENCHRESULTS_PATH, full);
+  EXPECT_EQ(unsaid.exitCode, 1);
+  EXPECT_EQ(unsaid.err, "benchresults: cannot write the summary: No space left on device\n");
   ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);
   ASSERT_EQ(archive::copyArchive({db_->location(), copy}), 0);  // again: nothing twice
   archive::Query all;
