@@ -1,5 +1,5 @@
-// JSON through nlohmann-json: {"schema": 1, "records": [ ... ]}, one record
-// a line, the keys in the order of the CSV columns. A number is a JSON
+// JSON: {"schema": 1, "records": [ ... ]}, one record a line, written by
+// JsonWriter as it goes; the keys in the order of the CSV columns. A number is a JSON
 // number with the digits as filed beside it in "<key>_text"; a field the
 // program filled with asterisks is null in both, an infinite or NaN value
 // null with its text ("inf"). The clock answer is also a number when it
@@ -12,114 +12,14 @@
 
 #include "results/fields.h"
 #include "results/formatter.h"
+#include "results/json_writer.h"
+#include "results/record_values.h"
 
 namespace results {
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-// A clock answer such as "200" or " 66.7 ": its value, else null.
-Json answerNumber(const std::string& answer) {
-  std::size_t first = answer.find_first_not_of(' ');
-  if (first == std::string::npos) return nullptr;
-  std::size_t last = answer.find_last_not_of(' ');
-  std::string_view text(answer.data() + first, last - first + 1);
-  if (text.find_first_not_of("0123456789.") != std::string_view::npos) return nullptr;
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return nullptr;
-  return value;
-}
-
-std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
-// Every value of a record's JSON, in key order: put(object, key, value),
-// where object is 0 for the record and 1 to 8 for its modules. One list
-// serves building a record's object and refilling one already built.
-template <class Put>
-void visitRecord(const Record& r, Put&& put) {
-  auto number = [&](int object, const char* key, const char* textKey, const Number& n) {
-    if (n.finite())
-      put(object, key, n.value);
-    else
-      put(object, key, nullptr);
-    if (n.present)
-      put(object, textKey, n.text);
-    else
-      put(object, textKey, nullptr);
-  };
-  put(0, "file", r.file);
-  put(0, "line", r.line);
-  put(0, "program", programName(r.program));
-  put(0, "month", r.month);
-  put(0, "year", r.year);
-  for (const DetailField& field : kDetailFields) {
-    if (field.member == &Record::clockMhz) {
-      put(0, field.name, answerNumber(r.clockMhz));
-      put(0, "clock_mhz_text", r.clockMhz);
-    } else {
-      put(0, field.name, r.*field.member);
-    }
-  }
-  if (r.isWhetstone()) {
-    number(0, "mwips", "mwips_text", r.mwips);
-    number(0, "seconds", "seconds_text", r.seconds);
-    static const Number kNone;
-    for (int k = 0; k < 8; ++k) {
-      const ModuleEntry& m = r.modules[k];
-      put(k + 1, "label", m.label);
-      number(k + 1, "result", "result_text", m.result);
-      number(k + 1, "mflops", "mflops_text", m.ratedInMflops ? m.rate : kNone);
-      number(k + 1, "mops", "mops_text", m.ratedInMflops ? kNone : m.rate);
-      number(k + 1, "seconds", "seconds_text", m.seconds);
-    }
-  } else {
-    put(0, "check", r.checkOk ? "O.K." : "WRONG");
-    put(0, "check_value", r.checkValue);
-    number(0, "microseconds", "microseconds_text", r.microseconds);
-    number(0, "dhrystones_per_second", "dhrystones_per_second_text", r.dhrystonesPerSecond);
-    number(0, "vax_mips", "vax_mips_text", r.vaxMips);
-  }
-}
-
-// A string value kept where it is, so that its room is reused.
-void assign(Json& slot, const std::string& text) {
-  if (slot.is_string())
-    *slot.get_ptr<Json::string_t*>() = text;
-  else
-    slot = text;
-}
-template <class Value>
-void assign(Json& slot, const Value& value) {
-  slot = value;
-}
-
-// The JSON of records of one kind, refilled in place: the object is built
-// for the first record, with a pointer to each of its values, so that a
-// long export neither builds nor frees a tree per record.
-class RecordJsonWriter {
- public:
-  const Json& fill(const Record& r) {
-    if (slots_.empty()) {
-      object_ = recordJson(r);
-      visitRecord(r, [this](int object, const char* key, const auto&) {
-        Json& holder = object == 0 ? object_ : object_["modules"][std::size_t(object - 1)];
-        slots_.push_back(&holder[key]);
-      });
-      return object_;
-    }
-    std::size_t k = 0;
-    visitRecord(r, [&](int, const char*, const auto& value) { assign(*slots_[k++], value); });
-    return object_;
-  }
-
- private:
-  Json object_;
-  std::vector<Json*> slots_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 Json recordJson(const Record& r) {
   Json j;
@@ -178,10 +78,15 @@ class JsonFormatter : public Formatter {
   void add(const Record& r, std::string& out) override {
     // Answers typed on old machines may be in a DOS code page: bytes that
     // are not UTF-8 become U+FFFD rather than making the output invalid.
-    std::string text = dump((r.isWhetstone() ? whetstone_ : dhry_).fill(r));
     out += first_ ? "\n" : ",\n";
-    out += options_.terminal ? terminalSafeJson(std::move(text)) : text;
     first_ = false;
+    std::string& text = options_.terminal ? text_ : out;
+    if (options_.terminal) text.clear();
+    JsonWriter writer(text);
+    writer.startObject();
+    writer.recordMembers(r);
+    writer.endObject();
+    if (options_.terminal) out += terminalSafeJson(text);
   }
 
   void finish(std::string& out) override { out += first_ ? "]}\n" : "\n]}\n"; }
@@ -189,7 +94,7 @@ class JsonFormatter : public Formatter {
  private:
   OutputOptions options_;
   bool first_ = true;
-  RecordJsonWriter whetstone_, dhry_;
+  std::string text_;
 };
 
 }  // namespace

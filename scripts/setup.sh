@@ -10,7 +10,7 @@ set -euo pipefail
 mode=${1:-test}
 packages=(cmake make g++ nlohmann-json3-dev libcli11-dev libxxhash-dev
           pkg-config libsqlite3-dev libpq-dev libcpp-httplib-dev libssl-dev libmicrohttpd-dev
-          libcurl4-openssl-dev)
+          libcurl4-openssl-dev rapidjson-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev libfaketime valgrind
              clang libclang-rt-14-dev librsvg2-bin postgresql chromium man-db

@@ -1,6 +1,6 @@
 // How fast results files are read, against `wc -l` on the same file: the
 // parser alone (records handed to a sink that keeps nothing), the whole
-// `benchresults list` and `csv` programs, and `wc -l`, each on one file of
+// `benchresults list`, `csv` and `json` programs, and `wc -l`, each on one file of
 // generated records (200 MB by default; BENCHRESULTS_BENCH_MB sets the
 // size), read from the page cache. Each reports MB/s (bytes_per_second)
 // and records per second.
@@ -90,6 +90,9 @@ BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CsvCommand(benchmark::State& state) { runCommand(state, BENCHRESULTS_PATH " csv"); }
 BENCHMARK(BM_CsvCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JsonCommand(benchmark::State& state) { runCommand(state, BENCHRESULTS_PATH " json"); }
+BENCHMARK(BM_JsonCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WcL(benchmark::State& state) { runCommand(state, "wc -l"); }
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,6 +18,7 @@
 
 #include "results/compare.h"
 #include "results/formatter.h"
+#include "results/json_writer.h"
 #include "results/parser.h"
 #include "tests/benchresults/csv_row.h"
 #include "tests/benchresults/fixtures.h"
@@ -330,8 +331,9 @@ TEST(BenchresultsJson, ReadsBackFieldForField) {
   EXPECT_EQ(list[1].at("mwips_text"), "inf");
 }
 
-// The export refills one object per kind of record; each line is still
-// the record's own JSON, also when values change between null and text.
+// The export is written as it goes; each line is the record's own JSON
+// as the tree of values dumps it, also when values change between null
+// and text.
 TEST(BenchresultsJson, ExportsEachRecordAsItsOwnJson) {
   std::string unknown = fixtures::kWhetform;
   unknown.replace(unknown.find("   5.432"), 8, "********");
@@ -350,6 +352,57 @@ TEST(BenchresultsJson, ExportsEachRecordAsItsOwnJson) {
     SCOPED_TRACE(k);
     std::string own = results::recordJson(records[k]).dump();
     EXPECT_EQ(lines[k + 1], own + (k + 1 < records.size() ? "," : ""));
+  }
+}
+
+// The streaming writer gives the bytes of nlohmann-json's dump, on one
+// line and indented, for the values where the two could differ: escapes,
+// bytes that are not UTF-8, and doubles of every size.
+TEST(BenchresultsJson, TheStreamWritesTheBytesOfTheTree) {
+  const std::string strings[] = {"",
+                                 "plain",
+                                 "quote \" and \\ backslash",
+                                 std::string("\b\f\n\r\t\x01\x1f\x7f\0end", 13),
+                                 "M\x81nchen",
+                                 "\xC3\xA9t\xC3\xA9 \xE2\x80\xAE",
+                                 "cut \xE2\x82",
+                                 "\xED\xA0\x80 surrogate, \xC0\xAF overlong, \xF4\x90\x80\x80"};
+  const double doubles[] = {0.0,       -0.0,         1.0,     100.0,  0.1,
+                            78.873,    -99.999,      1e-5,    1e-4,   123456789012345678.0,
+                            1e15,      1e16,         1e21,    5e-324, 1.7976931348623157e308,
+                            2.0 / 3.0, std::nan(""), HUGE_VAL};
+  using Ordered = nlohmann::ordered_json;
+  Ordered tree = Ordered::object();
+  Ordered list = Ordered::array();
+  for (const std::string& t : strings) list.push_back(t);
+  for (double d : doubles) list.push_back(d);
+  tree["values"] = list;
+  tree["integers"] = {0, -1, 9007199254740993LL, -9223372036854775807LL - 1};
+  tree["empty"] = Ordered::array();
+  tree["none"] = nullptr;
+  tree["yes"] = true;
+  for (int indent : {0, 2}) {
+    std::string out;
+    results::JsonWriter w(out, indent);
+    w.startObject();
+    w.key("values");
+    w.startArray();
+    for (const std::string& t : strings) w.string(t);
+    for (double d : doubles) w.number(d);
+    w.endArray();
+    w.key("integers");
+    w.startArray();
+    for (long long n : {0LL, -1LL, 9007199254740993LL, -9223372036854775807LL - 1}) w.number(n);
+    w.endArray();
+    w.key("empty");
+    w.startArray();
+    w.endArray();
+    w.key("none");
+    w.null();
+    w.key("yes");
+    w.boolean(true);
+    w.endObject();
+    EXPECT_EQ(out, tree.dump(indent ? indent : -1, ' ', false, Ordered::error_handler_t::replace));
   }
 }
 
