@@ -13,6 +13,7 @@
 #include "archive/pages.h"
 #include "archive/rate_limit.h"
 #include "results/formatter.h"
+#include "results/json_writer.h"
 #include "results/plausibility.h"
 #include "results/text.h"
 
@@ -152,28 +153,41 @@ std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
   return records;
 }
 
-// The records in the schema of `benchresults json`, each with its archive
-// id and upload time in front (the uploader's address is kept but not
-// published).
-Json recordJson(const StoredRecord& row, bool withRaw, results::PersonalFields shown) {
-  Json entry = {{"id", row.id}, {"uploaded", row.uploaded}};
-  Json fields = results::recordJson(row.record);
-  for (auto& [key, value] : fields.items()) {
+// A record in the schema of `benchresults json`, with its archive id and
+// upload time in front (the uploader's address is kept but not published)
+// and the personal answers only where they are shown, into the writer.
+void writeRecord(results::JsonWriter& w, const StoredRecord& row, bool withRaw,
+                 results::PersonalFields shown) {
+  w.startObject();
+  w.key("id");
+  w.number(row.id);
+  w.key("uploaded");
+  w.string(row.uploaded);
+  w.recordMembers(row.record, [shown](std::string_view key) {
     const results::DetailField* field = results::detailFieldNamed(key);
     results::PersonalFields bit = field ? results::personalBit(*field) : 0;
-    if (!bit || (shown & bit)) entry[key] = value;
-  }
+    return !bit || (shown & bit);
+  });
   std::vector<std::string> reasons = results::inconsistencies(row.record);
-  entry["consistent"] = reasons.empty();
-  if (!reasons.empty()) entry["inconsistencies"] = reasons;
-  if (withRaw) entry["raw"] = row.raw;
-  return entry;
+  w.key("consistent");
+  w.boolean(reasons.empty());
+  if (!reasons.empty()) {
+    w.key("inconsistencies");
+    w.startArray();
+    for (const std::string& reason : reasons) w.string(reason);
+    w.endArray();
+  }
+  if (withRaw) {
+    w.key("raw");
+    w.string(row.raw);
+  }
 }
 
-Json recordsJson(const std::vector<StoredRecord>& rows, results::PersonalFields shown) {
-  Json list = Json::array();
-  for (const StoredRecord& row : rows) list.push_back(recordJson(row, false, shown));
-  return Json{{"schema", results::kJsonSchema}, {"records", std::move(list)}};
+// The answer's JSON, indented as every answer of the API is.
+void sendJsonText(HttpResponse& res, int status, std::string body) {
+  res.status = status;
+  body += "\n";
+  res.setContent(std::move(body), "application/json");
 }
 
 void sendJson(HttpResponse& res, int status, const Json& body) {
@@ -437,12 +451,35 @@ class Archive {
     bool more = false;
     std::vector<StoredRecord> rows = page(p.query, p.shown, more);
     std::string next = nextCursor(p, rows, more);
-    Json document = recordsJson(rows, p.shown);
-    document["offset"] = p.start;
-    document["limit"] = p.query.limit;
-    document["next"] = next.empty() ? Json(nullptr) : Json(next);
-    document["next_offset"] = more ? Json(p.start + p.query.limit) : Json(nullptr);
-    sendJson(res, 200, document);
+    // Written as it goes: a page of records builds no tree of values.
+    std::string body;
+    results::JsonWriter w(body, 2);
+    w.startObject();
+    w.key("schema");
+    w.number((long long)results::kJsonSchema);
+    w.key("records");
+    w.startArray();
+    for (const StoredRecord& row : rows) {
+      writeRecord(w, row, false, p.shown);
+      w.endObject();
+    }
+    w.endArray();
+    w.key("offset");
+    w.number(p.start);
+    w.key("limit");
+    w.number(p.query.limit);
+    w.key("next");
+    if (next.empty())
+      w.null();
+    else
+      w.string(next);
+    w.key("next_offset");
+    if (more)
+      w.number(p.start + p.query.limit);
+    else
+      w.null();
+    w.endObject();
+    sendJsonText(res, 200, std::move(body));
   }
 
   void recordsCsv(const HttpRequest& req, HttpResponse& res) {
@@ -459,9 +496,13 @@ class Archive {
     if (!s) throw BadRequest{404, "no record has that id"};
     results::PersonalFields shown = shownTo(req);
     hideFromReader(*s, shown);
-    Json document = recordJson(*s, true, shown);
-    document["schema"] = results::kJsonSchema;
-    sendJson(res, 200, document);
+    std::string body;
+    results::JsonWriter w(body, 2);
+    writeRecord(w, *s, true, shown);
+    w.key("schema");
+    w.number((long long)results::kJsonSchema);
+    w.endObject();
+    sendJsonText(res, 200, std::move(body));
   }
 
   void recordsPage(const HttpRequest& req, HttpResponse& res) {

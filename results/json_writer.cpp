@@ -122,7 +122,8 @@ void JsonWriter::boolean(bool value) {
   impl_->with([&](auto& w) { w.Bool(value); });
 }
 
-void JsonWriter::recordMembers(const Record& record) {
+void JsonWriter::recordMembers(const Record& record,
+                               const std::function<bool(std::string_view key)>& keep) {
   int current = 0;  // the object being written: the record, or module n
   auto value = [this](const auto& v) {
     using V = std::decay_t<decltype(v)>;
@@ -146,6 +147,7 @@ void JsonWriter::recordMembers(const Record& record) {
       startObject();
       current = object;
     }
+    if (object == 0 && keep && !keep(name)) return;
     key(name);
     value(v);
   });

@@ -8,6 +8,7 @@
 // back (100.0 for a whole double), strings as UTF-8 with control
 // characters escaped and invalid bytes as U+FFFD.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +37,9 @@ class JsonWriter {
   void boolean(bool value);
 
   // The record's members, as recordJson holds them, into the object the
-  // caller has started.
-  void recordMembers(const Record& record);
+  // caller has started; with keep, only the record's own keys it keeps.
+  void recordMembers(const Record& record,
+                     const std::function<bool(std::string_view key)>& keep = {});
 
  private:
   struct Impl;

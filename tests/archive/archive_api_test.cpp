@@ -150,6 +150,17 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
     ASSERT_EQ(status, 200) << c.query << answer.dump();
     EXPECT_EQ(machines(answer), c.expected) << c.query;
   }
+  // The answers are written as they go, in the bytes of nlohmann-json's
+  // indented dump of the same values.
+  for (const char* path : {"/api/records?limit=2&offset=1", "/api/records/1", "/api/records"}) {
+    auto answer = server_->client()->Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body,
+              nlohmann::ordered_json::parse(answer->body)
+                      .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                  "\n")
+        << path;
+  }
   EXPECT_EQ(get("/api/records?limit=2&offset=1").second["next_offset"], 3);
   EXPECT_TRUE(get("/api/records?limit=2&offset=2").second["next_offset"].is_null());
 }
