@@ -3,6 +3,9 @@
 // filed, so they always carry a decimal point, never a locale's comma.
 
 #include "results/csv.h"
+
+#include <charconv>
+
 #include "results/fields.h"
 #include "results/text.h"
 
@@ -21,27 +24,50 @@ std::vector<std::string> csvHeadings() {
   return headings;
 }
 
-std::string csvCell(std::string_view text, bool answer, const OutputOptions& options) {
-  std::string value;
-  if (answer && !options.raw && !text.empty() &&
-      std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-    value = "'";
+void appendCsvCell(std::string& out, std::string_view text, bool answer,
+                   const OutputOptions& options) {
+  bool guard = answer && !options.raw && !text.empty() &&
+               std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  // The text as written: shown safely on a terminal, else without NUL
+  // (most texts have none and are used as they stand).
+  std::string scratch;
+  std::string_view value = text;
   if (options.terminal) {
-    value += displayText(text, "?");
-  } else {
+    scratch = displayText(text, "?");
+    value = scratch;
+  } else if (text.find('\0') != std::string_view::npos) {
     for (char c : text)
-      if (c != '\0') value += c;
+      if (c != '\0') scratch += c;
+    value = scratch;
   }
-  bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
-               (!value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                                   value.back() == ' ' || value.back() == '\t'));
-  if (!quote) return value;
-  std::string field = "\"";
-  for (char c : value) {
-    if (c == '"') field += '"';
-    field += c;
+  // The guard stands first, so only the text's own end can be a blank.
+  bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+               (!guard && !value.empty() && (value.front() == ' ' || value.front() == '\t')) ||
+               (!value.empty() && (value.back() == ' ' || value.back() == '\t'));
+  if (!quote) {
+    if (guard) out += '\'';
+    out += value;
+    return;
   }
-  return field + "\"";
+  out += '"';
+  if (guard) out += '\'';
+  for (std::size_t at = 0;;) {
+    std::size_t mark = value.find('"', at);
+    if (mark == std::string_view::npos) {
+      out.append(value.substr(at));
+      break;
+    }
+    out.append(value.substr(at, mark + 1 - at));
+    out += '"';
+    at = mark + 1;
+  }
+  out += '"';
+}
+
+std::string csvCell(std::string_view text, bool answer, const OutputOptions& options) {
+  std::string cell;
+  appendCsvCell(cell, text, answer, options);
+  return cell;
 }
 
 namespace {
@@ -65,18 +91,31 @@ class CsvFormatter : public Formatter {
       out += text;
       out += ',';
     };
-    auto number = [&](const Number& n, bool shown = true) { cell(shown && n.present ? n.text : ""); };
-    cell(csvCell(r.file, false, options_));
-    cell(std::to_string(r.line));
+    auto text = [&](std::string_view value, bool answer) {
+      appendCsvCell(out, value, answer, options_);
+      out += ',';
+    };
+    auto integer = [&](long long value) {
+      char digits[24];
+      cell(std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    };
+    auto number = [&](const Number& n, bool shown = true) {
+      cell(shown && n.present ? std::string_view(n.text) : std::string_view());
+    };
+    text(r.file, false);
+    integer(r.line);
     cell(programName(r.program));
-    cell(std::to_string(r.month));
-    cell(std::to_string(r.year));
-    for (const DetailField& field : kDetailFields) cell(csvCell(r.*field.member, field.answer, options_));
+    integer(r.month);
+    integer(r.year);
+    for (const DetailField& field : kDetailFields) text(r.*field.member, field.answer);
     bool whetstone = r.isWhetstone();
     number(r.mwips, whetstone);
     number(r.seconds, whetstone);
     for (const ModuleEntry& m : r.modules) {
-      cell(whetstone ? csvCell(m.label, false, options_) : "");
+      if (whetstone)
+        text(m.label, false);
+      else
+        cell("");
       number(m.result, whetstone);
       number(m.rate, whetstone && m.ratedInMflops);
       number(m.rate, whetstone && !m.ratedInMflops);
@@ -86,7 +125,7 @@ class CsvFormatter : public Formatter {
       out += ",,,,";
     } else {
       cell(r.checkOk ? "O.K." : "WRONG");
-      cell(std::to_string(r.checkValue));
+      integer(r.checkValue);
       number(r.microseconds);
       number(r.dhrystonesPerSecond);
       out += r.vaxMips.present ? r.vaxMips.text : "";

@@ -23,7 +23,12 @@ bool usable(const Number& n) { return n.present && n.finite(); }
 Range rangeOf(const Number& n) {
   std::size_t point = n.text.find('.');
   int decimals = point == std::string::npos ? 0 : int(n.text.size() - point - 1);
-  double half = std::max(0.5 * std::pow(10.0, -decimals), std::fabs(n.value) * 1e-6);
+  // Half a unit of the last decimal, from a table: every record shown
+  // asks this of each of its numbers.
+  static constexpr double kHalfUnits[] = {0.5,    0.05,    0.005,    0.0005,   0.00005,
+                                          5e-6,   5e-7,    5e-8,     5e-9,     5e-10};
+  double unit = decimals < 10 ? kHalfUnits[decimals] : 0.5 * std::pow(10.0, -decimals);
+  double half = std::max(unit, std::fabs(n.value) * 1e-6);
   return {n.value - half, n.value + half};
 }
 
