@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -340,8 +341,21 @@ Served& million(const std::string& location) {
   return *s;
 }
 
-void page(benchmark::State& state, const std::string& location, const std::string& query) {
+// A query with "AFTER=N" at its end continues from the cursor of the page
+// that ends at position N (found once, through the offset).
+std::string resolved(Served& s, const std::string& query) {
+  std::size_t at = query.find("AFTER=");
+  if (at == std::string::npos) return query;
+  std::string base = query.substr(0, at);
+  long long position = std::atoll(query.c_str() + at + 6);
+  auto r = s.client().Get((base + "limit=1&offset=" + std::to_string(position - 1)).c_str());
+  if (!r || r->status != 200) return query;
+  return base + "limit=100&after=" + nlohmann::json::parse(r->body).at("next").get<std::string>();
+}
+
+void page(benchmark::State& state, const std::string& location, const std::string& given) {
   Served& s = million(location);
+  std::string query = resolved(s, given);
   for (auto _ : state) {
     auto r = s.client().Get(query.c_str());
     if (!r || r->status != 200) {
@@ -353,16 +367,50 @@ void page(benchmark::State& state, const std::string& location, const std::strin
 }
 
 const std::pair<const char*, const char*> kPages[] = {
-    {"rating", "/api/records?limit=100"},
-    {"rating_offset_100000", "/api/records?limit=100&offset=100000"},
+    {"rating", "/api/records?limit=100&sort=rating"},
+    {"file", "/api/records?limit=100"},
+    {"rating_offset_100000", "/api/records?limit=100&sort=rating&offset=100000"},
+    {"file_offset_500000", "/api/records?limit=100&offset=500000"},
+    {"file_after_500000", "/api/records?AFTER=500000"},
+    {"rating_after_500000", "/api/records?sort=rating&AFTER=500000"},
+    {"date_reversed_after_500000", "/api/records?sort=date&reverse=1&AFTER=500000"},
     {"date", "/api/records?limit=100&sort=date"},
     {"file_reversed", "/api/records?limit=100&sort=file&reverse=1"},
     {"program_dhry", "/api/records?limit=100&program=dhry"},
+    {"program_dhry_after_100000", "/api/records?program=dhry&AFTER=100000"},
     {"match_pc_model", "/api/records?limit=100&match=pc_model%3DMachine%2099999"},
+    {"match_pc_model_rating", "/api/records?limit=100&sort=rating&match=pc_model%3Dhine%20123"},
+    {"match_two_characters", "/api/records?limit=100&match=pc_model%3D99"},
     {"html_page", "/"},
 };
 
+// The anchor of a shallow page: the store's own select of the same 100
+// records (its SQL, and the rows read back into records), without HTTP
+// and without JSON.
+void selectPage(benchmark::State& state, const std::string& location) {
+  Served& s = million(location);
+  archive::Query q;
+  q.sort = results::SortKey::Rating;
+  for (auto _ : state) benchmark::DoNotOptimize(s.store().select(q).size());
+}
+
 void registerPages() {
+  benchmark::RegisterBenchmark("BM_SelectOfAMillionSqlite/rating",
+                               [](benchmark::State& state) {
+                                 selectPage(state, "archive-million.sqlite");
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_SelectOfAMillionPostgresql/rating",
+                               [](benchmark::State& state) {
+                                 const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
+                                 if (!uri || !*uri)
+                                   return state.SkipWithError(
+                                       "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
+                                 selectPage(state, uri);
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   for (const auto& [name, query] : kPages) {
     std::string q = query;
     benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionSqlite/") + name).c_str(),
