@@ -26,6 +26,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # files alone: the host's would point at x86-64 headers and libraries.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
+# Debian's libpq-dev is not multiarch: its arm64 package would replace the
+# host's and break the native build. The cross build links the arm64
+# library of libpq5:arm64 and reads the host's libpq-dev headers, which
+# hold nothing that differs between the two 64-bit Linux ABIs (the client
+# API's ints, longs and pointers).
+if(NOT EXISTS /usr/lib/aarch64-linux-gnu/libpq.so AND EXISTS /usr/lib/aarch64-linux-gnu/libpq.so.5)
+  set(PostgreSQL_LIBRARY /usr/lib/aarch64-linux-gnu/libpq.so.5 CACHE FILEPATH "libpq of aarch64")
+endif()
 
 # Without binfmt_misc the host cannot start an aarch64 program by itself:
 # qemu-aarch64 runs it, with Debian's arm64 C and C++ libraries (libc6:arm64,

@@ -20,6 +20,12 @@ fi
 need_packages g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 \
   libgtest-dev:arm64 libgmock-dev:arm64 libbenchmark-dev:arm64 libfaketime:arm64 \
   libcurl4-openssl-dev:arm64
+# The archive (serve, copy-archive, upload) and its tests: SQLite, the
+# server library and TLS of arm64; libpq from libpq5:arm64 with the host's
+# libpq-dev headers (libpq-dev is not multiarch, see the toolchain file).
+# Its PostgreSQL tests stay with the x86-64 stage.
+need_packages libsqlite3-dev:arm64 libmicrohttpd-dev:arm64 libssl-dev:arm64 \
+  libcpp-httplib-dev:arm64 libpq5:arm64 libpq-dev
 
 echo "== aarch64 cross build and tests under qemu-aarch64"
 cmake -S "$top" -B "$top/build-aarch64" -DCMAKE_BUILD_TYPE=Release \

@@ -78,6 +78,15 @@ if [ -x "$links_test" ]; then
     env DOC_LINKS_ROOT="$docs" "$links_test" --gtest_filter='DocLinks.EveryRelative*' --gtest_brief=1
 fi
 
+# benchresults sends results from every build, and serves them where the
+# build has the archive (the arm64 package as the amd64 one).
+commands=(upload)
+grep -q '^BENCHRESULTS_ARCHIVE:BOOL=ON$' "$build/CMakeCache.txt" && commands+=(serve copy-archive)
+for command in "${commands[@]}"; do
+  check "benchresults $command" "${launcher[@]}" "$root/usr/bin/benchresults" "$command" --help \
+    >/dev/null
+done
+
 # The archive's service, where the build has the archive: systemd's own
 # checks of the unit in the unpacked tree (with the system's units beside
 # it, for the targets it names), and its exposure, which must be "OK".

@@ -169,6 +169,14 @@ TEST_P(ArchiveReliability, AFuzzedUploadBodyNeverBreaksTheServer) {
 class ServerProcess {
  public:
   explicit ServerProcess(const std::string& db) {
+    // Through the build's launcher (a cross build's emulator); the
+    // arguments are made before the fork, which then only execs.
+    std::vector<std::string> words = testsupport::buildLauncher().prefix;
+    words.insert(words.end(), {BENCHRESULTS_PATH, "serve", "--db", db, "--listen", "127.0.0.1:0",
+                               "--quiet", "--upload-rate", "0"});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return;
     pid_ = fork();
@@ -176,8 +184,7 @@ class ServerProcess {
       dup2(pipeEnds[1], 2);
       close(pipeEnds[0]);
       close(pipeEnds[1]);
-      execl(BENCHRESULTS_PATH, "benchresults", "serve", "--db", db.c_str(), "--listen",
-            "127.0.0.1:0", "--quiet", "--upload-rate", "0", static_cast<char*>(nullptr));
+      execv(argv[0], argv.data());
       _exit(127);
     }
     close(pipeEnds[1]);

@@ -7,6 +7,9 @@
 # Usage: browser_test.sh BENCHRESULTS EXAMPLE_DIR SCREENSHOT.png
 set -euo pipefail
 bin=$1 examples=$2 screenshot=$3
+# A cross build's benchresults runs under its emulator (words in
+# BENCHRESULTS_EMULATOR, e.g. "qemu-aarch64 -L /"); chromium is the host's.
+read -r -a emulator <<<"${BENCHRESULTS_EMULATOR:-}"
 chromium=$(command -v chromium || command -v chromium-browser || true)
 if [ -z "$chromium" ]; then
   echo "chromium is not installed (scripts/setup.sh test installs it)"
@@ -16,7 +19,7 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/archive-browser.XXXXXX")
 # The log exists before the server starts, so the wait below can read it
 # however the two processes are scheduled.
 : >"$tmp/serve.log"
-"$bin" serve --db "$tmp/results.sqlite" --listen 127.0.0.1:0 --quiet 2>"$tmp/serve.log" &
+"${emulator[@]}" "$bin" serve --db "$tmp/results.sqlite" --listen 127.0.0.1:0 --quiet 2>"$tmp/serve.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; [ -n "${KEEP:-}" ] || rm -rf "$tmp"' EXIT
 
@@ -29,7 +32,7 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$tmp/serve.log"; exit 1; }
 url=http://127.0.0.1:$port
-"$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt" || {
+"${emulator[@]}" "$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt" || {
   echo "the upload failed; the server said:"; cat "$tmp/serve.log"; exit 1; }
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
