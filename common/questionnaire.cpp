@@ -10,8 +10,10 @@ namespace common {
 
 std::array<std::string, 6> detectedMachineAnswers() {
   const platform::MachineDetails machine = platform::detectMachine();
-  return {machine.model,           machine.cpu, machine.clockMhz, machine.cache,
-          BENCH_BUILD_DESCRIPTION, machine.os};
+  std::array<std::string, 6> answers = {machine.model,           machine.cpu, machine.clockMhz,
+                                        machine.cache,           BENCH_BUILD_DESCRIPTION, machine.os};
+  for (std::string& answer : answers) answer = fitDetectedAnswer(answer);
+  return answers;
 }
 
 void fillDetectedDetails(RunDetails& details) {

@@ -4,6 +4,7 @@
 // year of the run.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,10 +32,28 @@ struct RunDetails {
   std::uint16_t year = 0;
 };
 
+// The narrowest answer field of the suite's records (whetform's).
+constexpr std::size_t kDetectedAnswerWidth = 38;
+
+// At most kDetectedAnswerWidth characters, cut after a whole word where
+// the text is longer (a separator left at the end goes too), so that no
+// field ends mid-word.
+inline std::string fitDetectedAnswer(const std::string& text) {
+  if (text.size() <= kDetectedAnswerWidth) return text;
+  const std::size_t cut = text.rfind(' ', kDetectedAnswerWidth);
+  std::string fitted =
+      text.substr(0, cut == std::string::npos || cut == 0 ? kDetectedAnswerWidth : cut);
+  while (!fitted.empty() && (fitted.back() == ' ' || fitted.back() == ',' || fitted.back() == ';'))
+    fitted.pop_back();
+  return fitted;
+}
+
 // The answers to the six machine questions (model, CPU, clock MHz, cache,
 // options, OS) as the system gives them: the options answer describes this
-// build, e.g. "g++ 12.2 -O2 -ffp-contract=off". An answer whose source is
-// missing is empty. Not cut to any field's width.
+// build, e.g. "g++ 12.2 x86-64 -O2 -ffp-contract=off", the OS answer is
+// e.g. "Debian 12, Linux 6.1". Each fits kDetectedAnswerWidth, cut after a
+// whole word where it is longer, so that every program files the same
+// answers for one machine. An answer whose source is missing is empty.
 std::array<std::string, 6> detectedMachineAnswers();
 
 // --detect: the six machine answers from the system, each cut to

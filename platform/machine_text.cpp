@@ -1,5 +1,7 @@
 #include "platform/machine_text.h"
 
+#include <cstring>
+
 namespace platform {
 
 std::string tidyMachineText(const std::string& raw) {
@@ -14,6 +16,28 @@ std::string tidyMachineText(const std::string& raw) {
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
+}
+
+std::string shortProcessorName(const std::string& name) {
+  std::string text = name;
+  for (const char* mark : {"(R)", "(r)", "(TM)", "(tm)"})
+    for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.erase(at, std::strlen(mark));
+  const std::size_t clock = text.find(" @ ");
+  if (clock != std::string::npos) text.erase(clock);
+  std::string kept;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    const bool coreCount = word.size() > 5 && word.compare(word.size() - 5, 5, "-Core") == 0;
+    if (!word.empty() && word != "Processor" && !coreCount) kept += (kept.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  // "CPU" before the clock that was taken off; elsewhere it may be a name.
+  if (clock != std::string::npos && kept.size() > 4 && kept.compare(kept.size() - 4, 4, " CPU") == 0)
+    kept.erase(kept.size() - 4);
+  return kept.empty() ? tidyMachineText(name) : kept;
 }
 
 std::string cacheDescription(long level, long long kilobytes) {

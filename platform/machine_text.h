@@ -11,6 +11,12 @@ namespace platform {
 // that fits the results file's line layout.
 std::string tidyMachineText(const std::string& raw);
 
+// A processor's name without what makes it long and says nothing of the
+// model: "(R)", "(TM)", a clock "@ 3.20GHz" and the "CPU" before it,
+// "Processor" and a core count ("Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz" is "Intel Core
+// i7-8700"), so that it fits every program's answer field.
+std::string shortProcessorName(const std::string& name);
+
 // A cache level and its size as the answers give it: "L3 32 MB", "L2 640 KB".
 std::string cacheDescription(long level, long long kilobytes);
 

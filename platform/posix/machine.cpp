@@ -92,7 +92,7 @@ std::string implementerName(const std::string& code) {
 std::string detectCpu(const std::string& cpuinfo) {
   for (const char* key : {"model name", "Processor", "cpu model", "cpu"}) {
     std::string name = cpuinfoField(cpuinfo, key);
-    if (!name.empty()) return name;
+    if (!name.empty()) return shortProcessorName(name);
   }
   const std::string implementer = cpuinfoField(cpuinfo, "CPU implementer");
   if (implementer.empty()) return "";
@@ -169,15 +169,44 @@ std::string osReleaseField(const std::string& osRelease, const std::string& key)
   return "";
 }
 
+// "12" of "12", "22.04" of "22.04", "3.19" of "3.19.1": the release
+// without its point releases, so that an update leaves the answer alone.
+std::string majorRelease(const std::string& version) {
+  const std::size_t first = version.find('.');
+  if (first == std::string::npos) return version;
+  return version.substr(0, version.find('.', first + 1));
+}
+
+// The distribution without the words every Linux system's name has.
+std::string distributionName(const std::string& name) {
+  std::istringstream words(name);
+  std::string kept;
+  for (std::string word; words >> word;)
+    if (word != "GNU/Linux" && word != "Linux") kept += (kept.empty() ? "" : " ") + word;
+  return kept;
+}
+
+// "Debian 12, Linux 6.1": distribution, release and the kernel's major
+// and minor version, the parts that stay the same from run to run.
 std::string detectOs(const SystemTree& tree) {
   std::string osRelease = tree.read("/etc/os-release");
   if (osRelease.empty()) osRelease = tree.read("/usr/lib/os-release");
-  std::string name = osReleaseField(osRelease, "PRETTY_NAME");
-  if (name.empty())
-    name = tidy(osReleaseField(osRelease, "NAME") + " " + osReleaseField(osRelease, "VERSION"));
+  std::string name = distributionName(osReleaseField(osRelease, "NAME"));
+  if (name.empty()) name = osReleaseField(osRelease, "ID");
+  // A file with no name but the one to show: that one, as it stands.
+  if (name.empty()) name = osReleaseField(osRelease, "PRETTY_NAME");
+  std::string release = osReleaseField(osRelease, "VERSION_ID");
+  if (release.empty()) {
+    const std::string version = osReleaseField(osRelease, "VERSION");
+    release = version.substr(0, version.find(' '));
+    if (release.empty() || release[0] < '0' || release[0] > '9') release.clear();
+  }
+  if (!release.empty()) name = tidy(name + " " + majorRelease(release));
   const std::string kernel = tree.value("/proc/sys/kernel/osrelease");
-  if (kernel.empty()) return name;
-  return name.empty() ? "Linux " + kernel : name + ", kernel " + kernel;
+  const std::string kernelVersion =
+      majorRelease(kernel.substr(0, kernel.find_first_not_of("0123456789.")));
+  if (kernelVersion.empty()) return name;
+  return name.empty() ? "Linux " + kernelVersion : name + ", Linux " + kernelVersion;
 }
 
 }  // namespace

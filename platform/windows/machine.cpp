@@ -95,7 +95,7 @@ std::string detectOs() {
 MachineDetails detectMachine() {
   MachineDetails details;
   details.model = detectModel();
-  details.cpu = registryText(kProcessor, "ProcessorNameString");
+  details.cpu = shortProcessorName(registryText(kProcessor, "ProcessorNameString"));
   const DWORD mhz = registryNumber(kProcessor, "~MHz");
   if (mhz > 0) details.clockMhz = std::to_string(mhz);
   details.cache = detectCache();

@@ -14,6 +14,7 @@
 
 #include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
+#include "tests/support/file_tree.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
@@ -687,6 +688,61 @@ TEST_F(BenchresultsRun, ReadsBackWhatWhetformFiled) {
                              {"N7 assignments", 3.0, 10.349, 0.5},
                              {"N8 exp,sqrt etc.", 0.7509553, 2.083, 0.5}});
 #endif
+}
+
+// One machine detected by whetcal, whetform and dhry is one machine in
+// compare; after a kernel update it has a second configuration.
+TEST_F(BenchresultsRun, OneMachineDetectedByEveryProgramIsOneMachineWithItsConfigurations) {
+  const std::string root = dir_ + "/root";
+  auto tree = [&](const std::string& kernel) {
+    testsupport::writeFiles(
+        root, {{"sys/class/dmi/id/sys_vendor", "Acme\n"},
+               {"sys/class/dmi/id/product_name", "Rocket 5000 with a long model name\n"},
+               {"proc/cpuinfo", "model name\t: Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz\ncpu MHz\t: 3192.001\n"},
+               {"sys/devices/system/cpu/cpu0/cache/index3/level", "3\n"},
+               {"sys/devices/system/cpu/cpu0/cache/index3/size", "12288K\n"},
+               {"etc/os-release", "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n"},
+               {"proc/sys/kernel/osrelease", kernel + "\n"}});
+  };
+  auto detect = [&](const char* path, const char* step) {
+    RunOptions options;
+    options.args = {"--detect"};
+    options.workDir = dir_;
+    options.fakeTime = std::string("@2026-03-05 10:00:00 ") + step;
+    options.extraEnv = {"BENCH_SYSROOT=" + root};
+    options.timeoutSeconds = 120;
+    RunResult r = testsupport::runProgram(path, options);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+  };
+  tree("6.1.0-18-amd64");
+  std::vector<std::string> programs = {"whetcal"};
+  detect(WHETCAL_PATH, "i0.5");
+#ifdef WHETFORM_PATH
+  detect(WHETFORM_PATH, "i0.5");
+  programs.push_back("whetform");
+#endif
+#ifdef DHRY_PATH
+  detect(DHRY_PATH, "i6");
+  programs.push_back("dhry");
+#endif
+  tree("6.1.0-21-amd64");  // a point release of the same kernel: the same answer
+  detect(WHETCAL_PATH, "i0.5");
+  tree("6.5.0-1-amd64");
+  detect(WHETCAL_PATH, "i0.5");
+  RunResult r = run({"compare", "--format", "json", "."});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  Json machines = Json::parse(r.out).at("machines");
+  ASSERT_EQ(machines.size(), 1u) << r.out;
+  EXPECT_EQ(machines[0].at("machine").at("cpu"), "Intel Core i7-8700");
+  EXPECT_EQ(machines[0].at("machine").at("pc_model"), "Acme Rocket 5000 with a long model");
+  std::vector<std::string> ran;
+  for (const Json& p : machines[0].at("programs")) ran.push_back(p.at("program"));
+  EXPECT_EQ(ran, programs);
+  const Json& configurations = machines[0].at("configurations");
+  ASSERT_EQ(configurations.size(), 2u) << r.out;
+  EXPECT_EQ(configurations[0].at("os_dos"), "Debian 12, Linux 6.1");
+  EXPECT_EQ(configurations[1].at("os_dos"), "Debian 12, Linux 6.5");
+  EXPECT_EQ(configurations[1].at("programs")[0].at("runs"), 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/build_info.h"
+#include "common/questionnaire.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
@@ -371,8 +372,8 @@ TEST_F(DhryProgram, DetectFillsTheMachineAnswersFromTheSystemWithoutAsking) {
                            "Example CPU 9000",
                            "",
                            "L2 512 KB",
-                           std::string(BENCH_BUILD_DESCRIPTION).substr(0, 79),
-                           "Linux 6.1.0",
+                           common::fitDetectedAnswer(BENCH_BUILD_DESCRIPTION),
+                           "Linux 6.1",
                            "",
                            "",
                            " "};

@@ -46,10 +46,9 @@ const Tree kTrees[] = {
       {kCache + "index3/type", "Unified\n"},
       {kCache + "index3/size", "12288K\n"},
       {"etc/os-release",
-       "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"},
+       "NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"},
       {"proc/sys/kernel/osrelease", "6.1.0-18-amd64\n"}},
-     {"Acme Computers Rocket 5000", "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "4600", "L3 12 MB",
-      "Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64"}},
+     {"Acme Computers Rocket 5000", "Intel Core i7-8700", "4600", "L3 12 MB", "Debian 12, Linux 6.1"}},
     // An ARM board: the device tree's model, the implementer and part
     // instead of a model name, the current clock only where the kernel
     // gives no cpufreq, os-release in /usr/lib without PRETTY_NAME.
@@ -63,15 +62,15 @@ const Tree kTrees[] = {
       {kCache + "index1/level", "2\n"},
       {kCache + "index1/size", "1536K\n"},
       {"usr/lib/os-release", "NAME='Example OS'\nVERSION=\"3 \\\"Dune\\\"\"\n"}},
-     {"Example Board Model B", "ARM part 0xd08", "", "L2 1536 KB", "Example OS 3 \"Dune\""}},
+     {"Example Board Model B", "ARM part 0xd08", "", "L2 1536 KB", "Example OS 3"}},
     // The DMI product already names its maker; the clock from cpuinfo; no
     // os-release at all, so the kernel alone.
     {"ProductNamingItsMaker",
      {{"sys/class/dmi/id/sys_vendor", "QEMU\n"},
       {"sys/class/dmi/id/product_name", "QEMU Standard PC (Q35 + ICH9, 2009)\n"},
-      {"proc/cpuinfo", "model name\t: AMD EPYC 7B13\ncpu MHz\t\t: 2449.500\n"},
+      {"proc/cpuinfo", "model name\t: AMD EPYC 7B13 64-Core Processor\ncpu MHz\t\t: 2449.500\n"},
       {"proc/sys/kernel/osrelease", "5.10.0\n"}},
-     {"QEMU Standard PC (Q35 + ICH9, 2009)", "AMD EPYC 7B13", "2450", "", "Linux 5.10.0"}},
+     {"QEMU Standard PC (Q35 + ICH9, 2009)", "AMD EPYC 7B13", "2450", "", "Linux 5.10"}},
     {"NothingToRead", {}, {}},
 };
 
@@ -115,7 +114,7 @@ TEST(PlatformMachineDetectionHere, FillsTheFieldsThisMachineHasSourcesFor) {
   }
   EXPECT_NE(found.cpu, "");
   if (exists("/etc/os-release")) {
-    EXPECT_NE(found.os.find(", kernel "), std::string::npos) << found.os;
+    EXPECT_NE(found.os.find(", Linux "), std::string::npos) << found.os;
   }
   if (exists("/sys/devices/system/cpu/cpu0/cache/index0/size")) {
     EXPECT_EQ(found.cache.substr(0, 1), "L") << found.cache;

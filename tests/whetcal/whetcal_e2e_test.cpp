@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/build_info.h"
+#include "common/questionnaire.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
@@ -230,12 +231,11 @@ TEST_F(WhetcalRun, DetectFillsTheMachineAnswersFromTheSystemWithoutAsking) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_SAME_TEXT(crlf(kTitle + kNoInput + kConsoleHalfSecond + kClosing), r.out);
   Answers a;
-  a.model = longModel.substr(0, 79);  // cut as a typed answer is
+  a.model = "Model";  // cut after a whole word to fit every program's field
   a.cpu = "Example CPU 9000";
   a.mhz = "3000";
-  // This build, cut to 79 characters (a sanitized build says more); the
-  // cache is missing.
-  a.options = std::string(BENCH_BUILD_DESCRIPTION).substr(0, 79);
+  // This build (a sanitized build says more, cut); the cache is missing.
+  a.options = common::fitDetectedAnswer(BENCH_BUILD_DESCRIPTION);
   a.os = "Example OS 1";
   EXPECT_SAME_TEXT(crlf(record("3/2026", a, kRecordTableHalfSecond)), whets());
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/build_info.h"
+#include "common/questionnaire.h"
 #include "tests/support/file_tree.h"
 #include "tests/support/run_program.h"
 #include "tests/support/text_compare.h"
@@ -235,17 +236,15 @@ TEST(WhetformRun, HalfSecondStepsEndCalibrationAtRunOneAndFileTheAnswers) {
 
 // Without questions the form's introduction and prompts are left out, and
 // the record is filed at once: blank answers with -n, the machine's own with
-// --detect (each cut or padded to 38 characters).
+// --detect (each cut after a whole word to fit 38 characters, or padded).
 TEST(WhetformRun, NoQuestionsAndDetectFileWithoutAsking) {
   const std::string longCpu = "Example CPU " + std::string(40, '9');
   const std::string detected =
-      "PC Supplier/model Acme Rocket                           \n"
-      "CPU chip type     " +
-      longCpu.substr(0, 38) +
-      "\n"
-      "Clock MHz         2400                                  \n"
-      "Cache size        L3 8 MB                               \n" +
-      "Chipset/options   " + (BENCH_BUILD_DESCRIPTION + std::string(38, ' ')).substr(0, 38) +
+      std::string("PC Supplier/model Acme Rocket                           \n"
+                  "CPU chip type     Example CPU                           \n"
+                  "Clock MHz         2400                                  \n"
+                  "Cache size        L3 8 MB                               \n") +
+      "Chipset/options   " + (common::fitDetectedAnswer(BENCH_BUILD_DESCRIPTION) + std::string(38, ' ')).substr(0, 38) +
       "\n"
       "OS/DOS                                                  \n";
   const std::string report =
