@@ -221,8 +221,10 @@ struct Server::Impl {
   // connection it started when the connection opened).
   static void* requestLine(void* cls, const char*, MHD_Connection* connection) {
     Impl& s = *static_cast<Impl*>(cls);
-    auto* c = static_cast<Connection*>(
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context);
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    auto* c = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    if (!c) return nullptr;  // the request is then refused by closing
     auto* r = new Request(c);
     std::lock_guard<std::mutex> lock(c->mutex);
     if (c->request) s.finish(c->request);  // one the library gave up on

@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The archive server under load, run by hand (not in CI): wrk against a
 # server on loopback over a fresh SQLite file of 1,000 records, for
-# /api/records?limit=100 and /, with 32 and 256 keep-alive connections,
-# each with and without 1,000 idle keep-alive connections held open
-# beside it (from 127.0.0.2 upwards, 63 per address). Prints one table row
+# /api/records?limit=100, / and /style.css, with 32 and 256 keep-alive
+# connections, each with and without 1,000 idle keep-alive connections held
+# open beside it (from 127.0.0.2 upwards, 63 per address). Prints one table row
 # per case: requests/s, p50 and p99 latency, and the requests that failed or
 # took longer than wrk's 2 s (which its latencies leave out).
 # Usage: bench/archive/load.sh [BENCHRESULTS] [SECONDS]
@@ -111,7 +111,9 @@ for idle_count in ${IDLE:-0 1000}; do
     [ "$ready" = ready ] || { echo "the idle connections could not be opened" >&2; exit 1; }
   fi
   for connections in 32 256; do
-    for path in '/api/records?limit=100' '/'; do
+    # The style sheet costs the server next to nothing: its row is the
+    # HTTP server's own share.
+    for path in '/api/records?limit=100' '/' '/style.css'; do
       row "$path" "$connections" "$idle_count"
     done
   done

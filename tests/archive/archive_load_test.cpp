@@ -177,6 +177,29 @@ TEST_P(ArchiveLoad, SixtyUploadsAMinutePerAddressThenTooManyRequests) {
   EXPECT_EQ(store_->count(), 1);
 }
 
+TEST(ArchiveClientAddress, XForwardedForCountsOnlyFromTheTrustedProxy) {
+  const struct {
+    const char* peer;
+    const char* forwarded;
+    const char* trusted;
+    const char* client;
+  } cases[] = {
+      {"10.0.0.5", "192.0.2.7", "", "10.0.0.5"},  // no proxy is trusted
+      {"10.0.0.5", "192.0.2.7", "10.0.0.9", "10.0.0.5"},
+      {"10.0.0.9", "192.0.2.7", "10.0.0.9", "192.0.2.7"},
+      // Only the entry the proxy added: the ones before it are the client's word.
+      {"10.0.0.9", "198.51.100.1, 192.0.2.7", "10.0.0.9", "192.0.2.7"},
+      {"10.0.0.9", " 2001:db8::1 ", "10.0.0.9", "2001:db8::1"},
+      {"::ffff:127.0.0.1", "192.0.2.7", "127.0.0.1", "192.0.2.7"},
+      {"10.0.0.9", "", "10.0.0.9", "10.0.0.9"},
+      {"10.0.0.9", "<script>", "10.0.0.9", "10.0.0.9"},  // not an address
+      {"10.0.0.9", "192.0.2.7, unknown", "10.0.0.9", "10.0.0.9"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(archive::clientAddress(c.peer, c.forwarded, c.trusted), c.client)
+        << c.peer << " / " << c.forwarded << " / " << c.trusted;
+}
+
 TEST(ArchiveRateLimit, CountsOverASlidingMinutePerAddress) {
   archive::RateLimit limit(3);
   auto t = archive::RateLimit::Clock::time_point() + std::chrono::hours(1);
