@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -434,6 +435,30 @@ TEST_P(ArchiveAbuse, MalformedRequestsGetA4xxOrAClose) {
   }
   EXPECT_EQ(store_->count(), 0);
   EXPECT_EQ(get("/api/records").first, 200);
+}
+
+TEST(ArchiveServeCommand, RaisesItsOpenFileLimitAndSaysHowManyConnectionsItHolds) {
+  // Started with the usual soft limit of 1,024 files, it raises it to the
+  // hard one, and holds what --max-connections asks when that allows.
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_max < 1024) GTEST_SKIP() << "a hard limit below 1,024 open files";
+  long hard = files.rlim_max == RLIM_INFINITY ? 1L << 20 : long(files.rlim_max);
+  long expected = std::min(4096L, hard - 64);
+  std::string dir = testsupport::makeTempDir("archive-files-");
+  testsupport::RunOptions run;
+  run.hostProgram = true;
+  run.args = {"-c", "ulimit -Sn 1024 && exec \"$0\" serve --db \"$1\" --listen 127.0.0.1:0 2>&1",
+              BENCHRESULTS_PATH, dir + "/results.sqlite"};
+  run.signalWhenOutputContains = "; uploads";
+  run.killSignal = SIGTERM;
+  run.timeoutSeconds = 60;
+  testsupport::RunResult r = testsupport::runProgram("/bin/sh", run);
+  EXPECT_EQ(r.exitCode, 0) << r.out;  // SIGTERM stops it cleanly
+  EXPECT_NE(r.out.find("; up to " + std::to_string(expected) + " connections on "),
+            std::string::npos)
+      << r.out;
+  testsupport::removeTree(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveLoad,
