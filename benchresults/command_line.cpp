@@ -110,7 +110,44 @@ void CommandLine::sorted(CLI::App* sub, const char* fallback) {
   sub->add_flag("--reverse", settings_.reverse, "the order turned round");
 }
 
+// The first option that neither the top level nor the chosen command
+// takes, and the command ("" at the top level): CLI11 would report a
+// missing command or FILES instead of naming it.
+std::optional<std::pair<std::string, std::string>> CommandLine::unknownOption(int argc,
+                                                                              char** argv) const {
+  const CLI::App* scope = &app_;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (scope == &app_) {
+        const CLI::App* chosen = nullptr;
+        for (const CLI::App* sub : app_.get_subcommands([](const CLI::App*) { return true; }))
+          if (sub->get_name() == arg) chosen = sub;
+        if (!chosen) return std::nullopt;  // an unknown command, named elsewhere
+        scope = chosen;
+      }
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    std::string name = arg.substr(0, equals);
+    if (name[1] != '-' && name.size() > 2) name = name.substr(0, 2);  // -oFILE
+    const CLI::Option* option = scope->get_option_no_throw(name);
+    if (!option && scope != &app_) option = app_.get_option_no_throw(name);
+    if (!option)
+      return std::make_pair(arg.substr(0, equals), scope == &app_ ? "" : scope->get_name());
+    // The option's value, when it takes one and it is not in this argument.
+    if (equals == std::string::npos && name == arg && option->get_items_expected_min() > 0) ++i;
+  }
+  return std::nullopt;
+}
+
 std::optional<int> CommandLine::parse(int argc, char** argv) {
+  if (auto unknown = unknownOption(argc, argv)) {
+    const std::string help = "benchresults " + (unknown->second.empty() ? "" : unknown->second + " ") + "--help";
+    complain("unknown option " + unknown->first + "; see " + help);
+    return kUsage;
+  }
   // CLI11 would only say that a command is required.
   if (argc > 1 && argv[1][0] != '-') {
     bool known = false;
@@ -156,6 +193,12 @@ std::optional<Selection> CommandLine::selection(std::string& error) const {
   // What compares records leaves out those whose figures disagree.
   selection.includeInconsistent = s.includeInconsistent || !(*chart_ || *compare_);
   return selection;
+}
+
+std::string CommandLine::selectionText() const {
+  std::string text = settings_.program.empty() ? "" : "--program " + settings_.program;
+  for (const std::string& m : settings_.matches) text += (text.empty() ? "" : " ") + ("--match " + m);
+  return text;
 }
 
 bool CommandLine::streams() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -64,12 +65,16 @@ class CommandLine {
   std::unique_ptr<results::Formatter> formatter(const results::Selection& selection,
                                                 const results::OutputOptions& options,
                                                 std::string& error) const;
+  // The options that select records, as typed ("--program dhry --match
+  // cpu=zzz"); empty when none was given.
+  std::string selectionText() const;
   // True when the chosen command streams the records in order (list,
   // csv, json); chart and compare keep and order their own rows.
   bool streams() const;
 
  private:
   CLI::App* command(const char* name, const char* description);
+  std::optional<std::pair<std::string, std::string>> unknownOption(int argc, char** argv) const;
   void sorted(CLI::App* sub, const char* fallback);
 
   CLI::App app_;

@@ -80,6 +80,11 @@ int main(int argc, char** argv) {
 
   // The totals reported.
   reportTotals(pipeline, *formatter);
+  // Records were read, but the selection left none: the output is the
+  // format's empty one, and this says why.
+  if (status == kOk && pipeline.records() > 0 && pipeline.selectedRecords() == 0 &&
+      !commandLine.selectionText().empty())
+    complain("no records match " + commandLine.selectionText());
   bool written = output.close();
   if (status != kOk) return status;
   return allRead && written && pipeline.problems() == 0 ? kOk : kFailure;

@@ -28,6 +28,7 @@ void Pipeline::record(const Record& r) {
     return;
   }
   if (!selected(selection_, r)) return;
+  ++selected_;
   if (spool_) {
     spool_->add(r);
   } else {

@@ -27,6 +27,7 @@ class Pipeline : public results::RecordSink {
   std::size_t records() const { return records_; }
   std::size_t problems() const { return problems_; }
   std::size_t duplicates() const { return duplicates_; }
+  std::size_t selectedRecords() const { return selected_; }
   bool duplicatesFull() const { return seen_.full(); }
 
  private:
@@ -35,7 +36,7 @@ class Pipeline : public results::RecordSink {
   Output& output_;
   results::SortingSpool* spool_;
   results::DuplicateFilter seen_;
-  std::size_t records_ = 0, problems_ = 0, duplicates_ = 0;
+  std::size_t records_ = 0, problems_ = 0, duplicates_ = 0, selected_ = 0;
 };
 
 // Reads each input once (a file named twice, or under two names, is read

@@ -111,7 +111,7 @@ TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("benchresults: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Run 'benchresults --help' for more information.\n"), std::string::npos);
+    EXPECT_NE(r.err.find("--help"), std::string::npos);  // where to read more
   }
   // What the usage errors say.
   struct Said {
@@ -130,6 +130,12 @@ TEST_F(BenchresultsRun, UsageErrorsExitWithTwo) {
        "benchresults: --match: no answer field \"speed\"; the fields are pc_model, cpu, clock_mhz, "
        "cache, hw_options, os_dos, run_by, from, email\n"},
       {{"compare", "Whets.txt", "--baseline", "7"}, "benchresults: --baseline 7: there are 1 machine\n"},
+      // An unknown option is named, at the top level and in each command,
+      // whatever else is missing.
+      {{"--frobnicate", "Whets.txt"}, "benchresults: unknown option --frobnicate; see benchresults --help\n"},
+      {{"list", "--frobnicate"}, "benchresults: unknown option --frobnicate; see benchresults list --help\n"},
+      {{"compare", "Whets.txt", "--top=3"}, "benchresults: unknown option --top; see benchresults compare --help\n"},
+      {{"csv", "--match", "-x=1", "-x", "Whets.txt"}, "benchresults: unknown option -x; see benchresults csv --help\n"},
   };
   for (const Said& c : said) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -341,7 +347,29 @@ TEST_F(BenchresultsRun, SortsAndFilters) {
   }
 }
 
-// compare on the command line, in its three formats.
+// A selection that matches nothing says so once and gives the format's
+// empty output.
+TEST_F(BenchresultsRun, AnEmptySelectionSaysSoAndWritesAnEmptyOutput) {
+  write("Whets.txt", crlf(fixtures::kWhetcal));
+  const std::pair<const char*, std::string> cases[] = {
+      {"csv", "file,line,program,month,year,pc_model,"},
+      {"json", "{\"schema\": 1, \"records\": []}\n"},
+  };
+  for (const auto& [command, empty] : cases) {
+    SCOPED_TRACE(command);
+    RunResult r = run({command, "Whets.txt", "--match", "cpu=zzz"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.substr(0, empty.size()), empty);
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // the heading alone
+    EXPECT_EQ(r.err, "benchresults: no records match --match cpu=zzz\n");
+  }
+  RunResult json = run({"json", "Whets.txt", "--program", "dhry"});
+  EXPECT_TRUE(Json::parse(json.out).at("records").empty());
+  EXPECT_EQ(json.err, "benchresults: no records match --program dhry\n");
+  EXPECT_EQ(Json::parse(run({"compare", "--format", "json", "Whets.txt", "--program", "dhry"}).out).at("machines"),
+            Json::array());
+}
+
 // whetcal's record of another rating (six characters) and PC model.
 std::string whetcalRun(const std::string& mwips, const std::string& model) {
   std::string text = fixtures::kWhetcal;
