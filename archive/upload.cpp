@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "archive/token.h"
+#include "archive/upload_keys.h"
 #include "archive/url.h"
 #include "results/text.h"
 #include "platform/http_client.h"
@@ -236,10 +237,33 @@ int upload(const UploadSettings& s) {
     auto count = [&](const char* key) {
       return answer.is_object() && answer[key].is_array() ? answer[key].size() : 0;
     };
+    std::string retracted = count("retracted") == 0
+                                ? ""
+                                : std::to_string(count("retracted")) + " taken back before, ";
     std::string line = path + ": " + std::to_string(count("accepted")) + " accepted, " +
-                       std::to_string(count("duplicates")) + " already present, " +
+                       std::to_string(count("duplicates")) + " already present, " + retracted +
                        std::to_string(count("rejected")) + " rejected\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
+    // The key that takes these records back is shown this once, and kept
+    // for `benchresults retract`.
+    if (answer["upload"].is_number_integer() && answer["delete_key"].is_string()) {
+      long long id = answer["upload"];
+      std::string key = answer["delete_key"];
+      std::vector<long long> records;
+      for (const auto& a : answer["accepted"])
+        if (a.is_object() && a["id"].is_number_integer()) records.push_back(a["id"]);
+      std::string reason, kept = uploadKeysFile();
+      bool keptWell = keepUploadKey(base, id, key, records, reason);
+      std::string note = path + ": upload " + std::to_string(id) + ", delete key " + key +
+                         (keptWell ? " (kept in " + kept + ")" : "") + "\n";
+      std::fwrite(note.data(), 1, note.size(), stdout);
+      if (!keptWell) {
+        complain("the delete key of upload " + std::to_string(id) + " could not be kept in " +
+                 (kept.empty() ? std::string("a state file") : kept) + ": " + reason +
+                 "; note it to take the upload back");
+        allStored = false;
+      }
+    }
     if (answer.is_object() && answer["rejected"].is_array())
       for (const auto& r : answer["rejected"]) {
         if (!r.is_object() || !r["line"].is_number() || !r["reason"].is_string()) continue;
@@ -248,7 +272,12 @@ int upload(const UploadSettings& s) {
       }
     if (response.status != 200 || count("rejected") != 0) allStored = false;
   }
-  std::fflush(stdout);
+  // What was stored is stored; but a summary that was lost (and with it a
+  // delete key) is a failure to say.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    complain(std::string("cannot write the summary: ") + std::strerror(errno));
+    return 1;
+  }
   return allStored ? 0 : 1;
 }
 

@@ -16,9 +16,11 @@ struct UploadSettings {
   bool retry = true;   // --no-retry turns it off
 };
 
+// Prints each upload's id and delete key and keeps them (upload_keys.h).
 // Exit status: 0 when every file was stored whole (new records and records
 // already present); 1 when a file could not be read or sent, the server
-// refused it, or a part of it was rejected; 2 for a bad URL.
+// refused it, a part of it was rejected, a delete key could not be kept or
+// the summary could not be written; 2 for a bad URL.
 int upload(const UploadSettings& settings);
 
 }  // namespace archive

@@ -91,10 +91,32 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
                     "fail at once on a refused or reset connection and on 429 and 503 answers");
   upload_->footer(
       "Prints per file the records accepted, already present and rejected (with their line and "
-      "reason on stderr). A refused or reset connection and a 429 or 503 answer are tried "
+      "reason on stderr), and the upload's id and delete key, which are kept for retract in "
+      "$XDG_STATE_HOME/benchresults/uploads (~/.local/state/...). A refused or reset connection and a 429 or 503 answer are tried "
       "again up to 3 times, after the server's Retry-After or 1, 2, 4 s.\nExit status: 0 every "
       "file stored whole; 1 a file could not be read or sent, was refused, or a part of it was "
       "rejected; 2 usage error.");
+  retract_ = app.add_subcommand("retract", "take an upload back from an archive server");
+  retract_->add_option("URL", retractSettings_.url, "the server, e.g. http://host:8080")->required();
+  retract_->add_option("UPLOAD_ID", retractSettings_.upload, "the upload's id, as upload printed it")
+      ->required()
+      ->check(CLI::PositiveNumber);
+  retract_
+      ->add_option("--key", retractSettings_.key,
+                   "the upload's delete key (default: the one upload kept)")
+      ->type_name("KEY");
+  retract_
+      ->add_option("--token-file", retractSettings_.tokenFile,
+                   "the server's token in FILE: the operator takes any upload back")
+      ->type_name("FILE");
+  retract_
+      ->add_option("--cacert", retractSettings_.caFile,
+                   "trust the certificate authorities in FILE (PEM) for https://")
+      ->type_name("FILE");
+  retract_->footer(
+      "Deletes the upload's records from the archive; the server keeps only their hashes, so "
+      "that they are not stored again.\nExit status: 0 taken back; 1 no key, the key or token "
+      "was refused, no such upload, or the server could not be reached; 2 usage error.");
 #ifdef BENCHRESULTS_ARCHIVE
   copy_ =
       app.add_subcommand("copy-archive", "copy every record of an archive database into another");
@@ -111,7 +133,7 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
 }
 
 bool ArchiveCommands::chosen() const {
-  for (const CLI::App* command : {serve_, upload_, copy_})
+  for (const CLI::App* command : {serve_, upload_, copy_, retract_})
     if (command && command->parsed()) return true;
   return false;
 }
@@ -121,6 +143,7 @@ int ArchiveCommands::run() {
   if (serve_->parsed()) return archive::serve(serveSettings_);
   if (copy_->parsed()) return archive::copyArchive(copySettings_);
 #endif
+  if (retract_->parsed()) return archive::retract(retractSettings_);
   // A directory stands for the results files below it, as for every other
   // command.
   std::vector<Input> inputs;

@@ -1,9 +1,11 @@
 #pragma once
-// The command line of the archive's commands: `upload` (every build),
+// The command line of the archive's commands: `upload` and `retract`
+// (every build),
 // `serve` and `copy-archive` (builds with the archive's server) as
 // subcommands of benchresults.
 
 #include "archive/commands.h"
+#include "archive/retract.h"
 #include "archive/upload.h"
 
 namespace CLI {
@@ -25,7 +27,9 @@ class ArchiveCommands {
   CLI::App* serve_ = nullptr;
   CLI::App* upload_ = nullptr;
   CLI::App* copy_ = nullptr;
+  CLI::App* retract_ = nullptr;
   archive::UploadSettings uploadSettings_;
+  archive::RetractSettings retractSettings_;
 #ifdef BENCHRESULTS_ARCHIVE
   archive::ServeSettings serveSettings_;
   archive::CopySettings copySettings_;

@@ -59,7 +59,7 @@ awk '/^Results  to  load/ { n++ } { print } n == 2 { exit }' "$top/doc/examples/
 for k in $(seq 1000); do
   sed "s/^PC model          Test bench/PC model          Bench machine $k/" "$tmp/record.txt"
 done >"$tmp/Whets.txt"
-answer=$("$bin" upload "$url" "$tmp/Whets.txt")
+answer=$(XDG_STATE_HOME="$tmp/state" "$bin" upload "$url" "$tmp/Whets.txt")
 echo "$answer" >&2
 [[ $answer == *": 1000 accepted, 0 already present"* ]] || { echo "the records are not 1,000 new ones" >&2; exit 1; }
 

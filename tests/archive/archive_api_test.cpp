@@ -567,13 +567,19 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
     std::vector<std::string> errs;  // how stderr may start
   };
   const Case cases[] = {
-      {{"Dhry.txt"}, 0, "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n", {""}},
+      // The key is the server's random choice.
+      {{"Dhry.txt"},
+       0,
+       "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n"
+       "Dhry.txt: upload 1, delete key KEY\n",
+       {""}},
       {{"Dhry.txt"}, 0, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n", {""}},
       // A directory stands for the results files below it.
       {{"lab"}, 0, "lab/DHRY.TXT: 0 accepted, 1 already present, 0 rejected\n", {""}},
       {{"Whets.txt"},
        1,
-       "Whets.txt: 1 accepted, 0 already present, 1 rejected\n",
+       "Whets.txt: 1 accepted, 0 already present, 1 rejected\n"
+       "Whets.txt: upload 2, delete key KEY\n",
        {"benchresults: Whets.txt:33: this line is not part of a results record: \"stray\"\n"}},
       // Refused before or after all of it was sent: reported, and never a
       // death by SIGPIPE.
@@ -593,11 +599,15 @@ TEST_P(ArchiveServer, UploadCommandPrintsTheCountsAndFailsUnlessAllWasStored) {
     run.args = {"upload", url};
     run.args.insert(run.args.end(), c.args.begin(), c.args.end());
     run.workDir = db_->dir();
+    run.extraEnv = {"XDG_STATE_HOME=" + db_->dir() + "/state"};
     run.timeoutSeconds = 60;
     testsupport::RunResult r = testsupport::runProgram(BENCHRESULTS_PATH, run);
     EXPECT_EQ(r.signal, 0) << c.args[0];
     EXPECT_EQ(r.exitCode, c.status) << c.args[0];
-    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(std::regex_replace(r.out, std::regex("delete key [A-Z2-7]{26} \\(kept in [^)]*\\)"),
+                                 "delete key KEY"),
+              c.out)
+        << c.args[0];
     bool expected = false;
     for (const std::string& e : c.errs) expected = expected || r.err.compare(0, e.size(), e) == 0;
     EXPECT_TRUE(expected) << c.args[0] << ": " << r.err;

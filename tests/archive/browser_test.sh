@@ -32,7 +32,7 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || { echo "the server did not start:"; cat "$tmp/serve.log"; exit 1; }
 url=http://127.0.0.1:$port
-"${emulator[@]}" "$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt" || {
+XDG_STATE_HOME="$tmp/state" "${emulator[@]}" "$bin" upload "$url" "$examples/whets.txt" "$examples/dhry.txt" || {
   echo "the upload failed; the server said:"; cat "$tmp/serve.log"; exit 1; }
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,14 @@ class ArchiveUpload : public ::testing::Test {
   }
   void TearDown() override { testsupport::removeTree(dir_); }
 
-  // Runs upload with no proxy but those given.
+  // Runs upload (or another command) with no proxy but those given, its
+  // delete keys kept in the test's folder.
   testsupport::RunResult upload(const std::vector<std::string>& args,
-                                const std::vector<std::string>& env = {}) {
+                                const std::vector<std::string>& env = {},
+                                const char* command = "upload", const std::string& stdoutPath = "") {
     testsupport::RunOptions run;
-    run.args = {"upload"};
+    run.args = {command};
+    run.stdoutPath = stdoutPath;
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.workDir = dir_;
     run.stdinMode = testsupport::StdinMode::DevNull;
@@ -81,6 +85,8 @@ class ArchiveUpload : public ::testing::Test {
       for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       run.extraEnv.push_back(name + "=");
     }
+    run.extraEnv.push_back("XDG_STATE_HOME=" + dir_ + "/state");
+    run.extraEnv.push_back("LOCALAPPDATA=" + dir_ + "/state");
     run.extraEnv.insert(run.extraEnv.end(), env.begin(), env.end());
     return testsupport::runProgram(BENCHRESULTS_PATH, run);
   }
@@ -292,12 +298,75 @@ TEST_F(ArchiveUpload, StoresIntoAnArchiveServerOfThisMachine) {
   std::string url = "http://127.0.0.1:" + std::to_string(server.port());
   testsupport::RunResult r = upload({url, "Whets.txt", "Dhry.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "Whets.txt: 1 accepted, 0 already present, 0 rejected\n"
-            "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n");
+  // Each upload's id and delete key, shown once and kept for retract.
+  std::regex shown(
+      "Whets.txt: 1 accepted, 0 already present, 0 rejected\n"
+      "Whets.txt: upload ([0-9]+), delete key ([A-Z2-7]{26}) \\(kept in (.*)\\)\n"
+      "Dhry.txt: 1 accepted, 0 already present, 0 rejected\n"
+      "Dhry.txt: upload ([0-9]+), delete key [A-Z2-7]{26} \\(kept in .*\\)\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m, shown)) << r.out;
+  std::string whets = m[1], key = m[2], kept = m[3], dhry = m[4];
+  if (!windowsPrograms()) {
+    EXPECT_EQ(kept, dir_ + "/state/benchresults/uploads");
+    struct stat file {}, folder {};
+    ASSERT_EQ(stat(kept.c_str(), &file), 0);
+    ASSERT_EQ(stat((dir_ + "/state/benchresults").c_str(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    std::ifstream in(kept);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.compare(0, url.size() + whets.size() + key.size() + 3,
+                           url + "\t" + whets + "\t" + key + "\t"),
+              0)
+        << line;
+  }
   r = upload({url, "Dhry.txt"});
   EXPECT_EQ(r.out, "Dhry.txt: 0 accepted, 1 already present, 0 rejected\n");
   EXPECT_EQ(store->count(), 2);
+
+  // Taken back with the key that was kept; then it cannot come back.
+  struct Retraction {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  };
+  const Retraction retractions[] = {
+      {{url, dhry, "--key", std::string(26, 'A')},
+       1,
+       "",
+       "benchresults: upload " + dhry + ": the server at {H} answered 403: that is not the "
+       "upload's delete key\n"},
+      {{url, "77"}, 1, "", "benchresults: no delete key for upload 77 to " + url + " in "},
+      {{url, whets}, 0, "upload " + whets + ": 1 record taken back\n", ""},
+      {{url, whets},
+       1,
+       "",
+       "benchresults: upload " + whets + ": the server at {H} answered 404: no upload has that "
+       "id (it may have been taken back already)\n"},
+  };
+  std::string host = "127.0.0.1:" + std::to_string(server.port());
+  for (const Retraction& c : retractions) {
+    testsupport::RunResult t = upload(c.args, {}, "retract");
+    EXPECT_EQ(t.exitCode, c.status) << c.args[1];
+    EXPECT_EQ(t.out, c.out) << c.args[1];
+    std::string err = replaceAll(c.err, "{H}", host);
+    EXPECT_EQ(t.err.compare(0, err.size(), err), 0) << t.err;
+  }
+  EXPECT_EQ(store->count(), 1);
+  r = upload({url, "Whets.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Whets.txt: 0 accepted, 0 already present, 1 taken back before, 0 rejected\n");
+  EXPECT_EQ(store->count(), 1);
+
+  // A summary (and with it a key) that cannot be written is a failure.
+  if (!windowsPrograms()) {
+    std::ofstream(dir_ + "/More.txt", std::ios::binary) << whetcalOf("Another");
+    r = upload({url, "More.txt"}, {}, "upload", "/dev/full");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "benchresults: cannot write the summary: No space left on device\n");
+  }
 }
 
 TEST_F(ArchiveUpload, TheFilesOfOneUploadShareOneConnection) {
