@@ -217,7 +217,19 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "ALTER TABLE records ADD COLUMN upload_id " + I,
       "ALTER TABLE records ADD COLUMN consistent " + I + " NOT NULL DEFAULT 1",
       "CREATE INDEX records_upload ON records (upload_id)",
-  }, pagesFromAnIndex(t), searchIndex(t)};
+  }, pagesFromAnIndex(t), searchIndex(t), {
+      // Pages by rating leave out records whose own figures disagree
+      // unless asked: their indexes hold the consistent records alone, so
+      // that neither an offset nor a cursor reads a row to ask.
+      "CREATE INDEX records_consistent_rating ON records (rating_kind, rating_key, id) WHERE "
+      "consistent = 1",
+      "CREATE INDEX records_consistent_rating_reversed ON records (rating_kind, rating_key DESC, "
+      "id) WHERE consistent = 1",
+      "CREATE INDEX records_consistent_program_rating ON records (program, rating_kind, "
+      "rating_key, id) WHERE consistent = 1",
+      "CREATE INDEX records_consistent_program_rating_reversed ON records (program, rating_kind, "
+      "rating_key DESC, id) WHERE consistent = 1",
+  }};
 }
 
 void migrateSchema(const std::function<void(const std::string&)>& exec,

@@ -216,10 +216,10 @@ TEST_P(ArchiveApi, CursorsLeadThroughEveryOrderAsOnePageHoldsIt) {
 // database's plan never scans the records table; on SQLite a search of
 // three characters or more starts from the trigram index (PostgreSQL's
 // planner weighs its index against the others by the table's size, which
-// the benchmark measures). (A filter that no
-// index holds, such as consistent, is checked on the rows: skipping an
-// offset then reads every row skipped, while a cursor still seeks in an
-// index.)
+// the benchmark measures). (Pages by rating hold consistent records
+// only, from indexes of their own; elsewhere that filter is checked on
+// the rows, where skipping an offset reads every row skipped while a
+// cursor still seeks in an index.)
 TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
   archive::PageKey after{1, 78.873, 202603, 7};
   results::FieldMatch cpu;
@@ -231,7 +231,9 @@ TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
         for (bool consistent : {false, true})
           for (bool match : {false, true})
             for (bool cursor : {false, true}) {
-              if (consistent && !cursor) continue;
+              // Other orders than rating take the consistent filter on the
+            // comparisons only, which read the whole selection anyway.
+            if (consistent && !cursor && sort != results::SortKey::Rating) continue;
               archive::Query q;
               q.sort = sort;
               q.reverse = reverse;
@@ -712,7 +714,7 @@ TEST_P(ArchiveApi, ADatabaseOfThePreviousSchemaMigratesAndIsSearched) {
                          (sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea") +
                          " FROM records WHERE hash = '" + records[k].hash + "'");
   }
-  const int previous = archive::kSchemaVersion - 1;
+  const int previous = 3;  // the schema before the search index
   auto build = [&](const std::function<void(const std::string&)>& exec,
                    const std::function<int()>& version) {
     archive::migrateSchema(exec, version, sqlite ? archive::kSqliteTypes : archive::kPostgresTypes,
