@@ -59,6 +59,14 @@ int copyArchive(const CopySettings& s) {
   }
 }
 
+int uploadsPerMinute(const std::string& text) {
+  std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  if (digits == 0 || digits > 6) return -1;
+  std::string unit = text.substr(digits);
+  int rate = std::stoi(text.substr(0, digits));
+  return unit == "/min" || (unit.empty() && rate == 0) ? rate : -1;
+}
+
 int ServeSettings::defaultThreads() {
   return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
 }
@@ -79,18 +87,10 @@ int serve(const ServeSettings& s) {
     complain("--listen wants HOST:PORT, e.g. 127.0.0.1:8080, not " + s.listen);
     return 1;
   }
-  // N/min, or 0 for no limit.
-  std::size_t used = 0;
-  int rate = -1;
-  try {
-    rate = std::stoi(s.uploadRate, &used);
-  } catch (const std::exception&) {
-  }
-  std::string unit = s.uploadRate.substr(used);
-  if (rate < 0 || s.uploadRate[0] == '-' || s.uploadRate[0] == '+' || s.uploadRate[0] == ' ' ||
-      !(unit == "/min" || (unit.empty() && rate == 0))) {
+  int rate = uploadsPerMinute(s.uploadRate);
+  if (rate < 0) {
     complain("--upload-rate wants N/min (0 for no limit), not " + s.uploadRate);
-    return 1;
+    return 2;
   }
   if (!s.tokenFile.empty() && !readToken(s.tokenFile, options.token)) return 1;
   std::string error;

@@ -32,6 +32,10 @@ struct CopySettings {
   std::string from, to;
 };
 
+// The value of --upload-rate, "N/min" or "0", as uploads a minute; -1
+// when it is neither.
+int uploadsPerMinute(const std::string& text);
+
 // Exit status: 0 when the server stopped on a signal, 1 when it could not
 // start (database, address, token file).
 int serve(const ServeSettings& settings);

@@ -66,7 +66,10 @@ ArchiveCommands::ArchiveCommands(CLI::App& app) {
   serve_
       ->add_option("--upload-rate", serveSettings_.uploadRate,
                    "uploads a minute from one client address (N/min; 0: no limit); more get 429")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check([](const std::string& rate) {
+        return archive::uploadsPerMinute(rate) < 0 ? "wants N/min (0 for no limit)" : "";
+      });
   serve_
       ->add_option("--trust-proxy", serveSettings_.trustProxy,
                    "believe X-Forwarded-For from this address only (a reverse proxy)")

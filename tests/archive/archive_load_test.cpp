@@ -18,6 +18,7 @@
 #include <mutex>
 #include <regex>
 
+#include "archive/commands.h"
 #include "archive/rate_limit.h"
 #include "platform/serving.h"
 
@@ -199,6 +200,15 @@ TEST(ArchiveClientAddress, XForwardedForCountsOnlyFromTheTrustedProxy) {
   for (const auto& c : cases)
     EXPECT_EQ(archive::clientAddress(c.peer, c.forwarded, c.trusted), c.client)
         << c.peer << " / " << c.forwarded << " / " << c.trusted;
+}
+
+TEST(ArchiveRateLimit, TheOptionTakesNPerMinuteOrZero) {
+  const std::pair<const char*, int> cases[] = {
+      {"60/min", 60}, {"0", 0},      {"0/min", 0},     {"999999/min", 999999},
+      {"5", -1},      {"", -1},      {"/min", -1},     {"-1/min", -1},
+      {"5/minute", -1}, {"1000000/min", -1}, {" 5/min", -1}, {"5/min ", -1},
+  };
+  for (const auto& [text, rate] : cases) EXPECT_EQ(archive::uploadsPerMinute(text), rate) << text;
 }
 
 TEST(ArchiveRateLimit, CountsOverASlidingMinutePerAddress) {
