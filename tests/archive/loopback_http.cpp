@@ -53,20 +53,6 @@ bool readable(int fd, const std::atomic<bool>& stopping) {
   return false;
 }
 
-void acceptLoop(int listener, const std::atomic<bool>& stopping, std::mutex& mutex,
-                std::vector<std::thread>& threads, const std::function<void(int)>& serve) {
-  while (!stopping) {
-    pollfd p{listener, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::lock_guard<std::mutex> lock(mutex);
-    threads.emplace_back(serve, fd);
-  }
-}
-
 int connectTo(const std::string& host, int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -200,6 +186,31 @@ bool makeTlsFiles(const std::string& dir, TlsFiles& files) {
   return true;
 }
 
+void LoopbackListener::start(std::function<void(int)> serve) {
+  listener_ = listenOnLoopback(port_);
+  acceptor_ = std::thread([this, serve] {
+    while (!stopping_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::lock_guard<std::mutex> lock(mutex_);
+      threads_.emplace_back(serve, fd);
+    }
+  });
+}
+
+void LoopbackListener::stop() {
+  if (listener_ < 0) return;
+  stopping_ = true;
+  acceptor_.join();
+  for (std::thread& t : threads_) t.join();
+  close(listener_);
+  listener_ = -1;
+}
+
 ScriptedServer::ScriptedServer(Script script, const TlsFiles& tls) : script_(std::move(script)) {
   if (!tls.certificate.empty()) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
@@ -208,17 +219,11 @@ ScriptedServer::ScriptedServer(Script script, const TlsFiles& tls) : script_(std
       throw std::runtime_error("the test server's certificate cannot be used");
     tls_ = ctx;
   }
-  listener_ = listenOnLoopback(port_);
-  acceptor_ = std::thread([this] {
-    acceptLoop(listener_, stopping_, mutex_, threads_, [this](int fd) { serve(fd); });
-  });
+  start([this](int fd) { serve(fd); });
 }
 
 ScriptedServer::~ScriptedServer() {
-  stopping_ = true;
-  acceptor_.join();
-  for (std::thread& t : threads_) t.join();
-  close(listener_);
+  stop();
   if (tls_) SSL_CTX_free(static_cast<SSL_CTX*>(tls_));
 }
 
@@ -306,19 +311,9 @@ void ScriptedServer::serve(int fd) {
   close(fd);
 }
 
-ForwardingProxy::ForwardingProxy() {
-  listener_ = listenOnLoopback(port_);
-  acceptor_ = std::thread([this] {
-    acceptLoop(listener_, stopping_, mutex_, threads_, [this](int fd) { serve(fd); });
-  });
-}
+ForwardingProxy::ForwardingProxy() { start([this](int fd) { serve(fd); }); }
 
-ForwardingProxy::~ForwardingProxy() {
-  stopping_ = true;
-  acceptor_.join();
-  for (std::thread& t : threads_) t.join();
-  close(listener_);
-}
+ForwardingProxy::~ForwardingProxy() { stop(); }
 
 void ForwardingProxy::serve(int fd) {
   Peer peer{fd, nullptr, stopping_};

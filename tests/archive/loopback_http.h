@@ -41,13 +41,30 @@ struct TlsFiles {
 // when openssl is not there.
 bool makeTlsFiles(const std::string& dir, TlsFiles& files);
 
-class ScriptedServer {
+// A listening socket on 127.0.0.1 and a thread per accepted connection,
+// all joined by stop(), which each owner's destructor calls first.
+class LoopbackListener {
+ public:
+  int port() const { return port_; }
+
+ protected:
+  void start(std::function<void(int)> serve);
+  void stop();
+  std::atomic<bool> stopping_{false};
+
+ private:
+  int listener_ = -1, port_ = 0;
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+  std::thread acceptor_;
+};
+
+class ScriptedServer : public LoopbackListener {
  public:
   using Script = std::function<ScriptedReply(const HttpExchange&, int requestNumber)>;
   // TLS when tls.certificate is set.
   explicit ScriptedServer(Script script, const TlsFiles& tls = {});
   ~ScriptedServer();
-  int port() const { return port_; }
   int connections() const { return connections_; }
   std::vector<HttpExchange> requests() const;
 
@@ -55,31 +72,21 @@ class ScriptedServer {
   void serve(int fd);
   Script script_;
   void* tls_ = nullptr;  // SSL_CTX
-  int listener_ = -1, port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::vector<HttpExchange> requests_;
-  std::vector<std::thread> threads_;
-  std::thread acceptor_;
 };
 
-class ForwardingProxy {
+class ForwardingProxy : public LoopbackListener {
  public:
   ForwardingProxy();
   ~ForwardingProxy();
-  int port() const { return port_; }
   int tunnels() const { return tunnels_; }      // CONNECT requests served
-  int forwarded() const { return forwarded_; }  // absolute-URL requests served
+  int forwarded() const { return forwarded_; }  // other requests served
 
  private:
   void serve(int fd);
-  int listener_ = -1, port_ = 0;
-  std::atomic<bool> stopping_{false};
   std::atomic<int> tunnels_{0}, forwarded_{0};
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;
-  std::thread acceptor_;
 };
 
 // A loopback port on which nothing listens: connections are refused.
