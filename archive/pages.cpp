@@ -1,8 +1,12 @@
 #include "archive/pages.h"
 
+#include <algorithm>
+
 #include "results/fields.h"
+#include "results/machine.h"
 #include "results/plausibility.h"
 #include "results/text.h"
+#include "whetstone/definition.h"
 
 namespace archive {
 
@@ -24,19 +28,28 @@ pre { background: #f6f6f6; padding: 0.8em; overflow-x: auto; }
 nav a { margin-right: 1em; }
 img.chart { max-width: 100%; border: 1px solid #ddd; }
 p.note { color: #666; }
+div.scroll { overflow-x: auto; max-width: 100%; }
+div.scroll table { margin: 0; }
+figure.history { margin: 0.8em 0; max-width: 660px; }
+figure.history svg { width: 100%; height: auto; border: 1px solid #ddd; }
+abbr.inconsistent { color: #a33; font-size: 0.85em; }
 )";
 
 namespace {
 
-std::string page(const std::string& title, const std::string& body) {
+// selection: the query string of the records the page shows, which its
+// JSON and CSV links keep.
+std::string page(const std::string& title, const std::string& body,
+                 const std::string& selection = "") {
+  std::string query = selection.empty() ? "" : "?" + selection;
   return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          "<title>" +
          html(title) +
          "</title><link rel=\"stylesheet\" href=\"/style.css\"></head>\n"
          "<body><nav><a href=\"/\">Records</a><a href=\"/compare\">Compare machines</a>"
-         "<a href=\"/api/records\">JSON</a><a href=\"/api/records.csv\">CSV</a></nav>\n" +
-         body + "</body></html>\n";
+         "<a href=\"" + html("/api/records" + query) + "\">JSON</a><a href=\"" +
+         html("/api/records.csv" + query) + "\">CSV</a></nav>\n" + body + "</body></html>\n";
 }
 
 std::string option(const std::string& value, const std::string& shown, bool selected) {
@@ -123,20 +136,21 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
                        (current && !q.reverse ? "&reverse=1" : "");
     return std::string("<a href=\"") + html(href) + "\">" + shown + "</a>";
   };
-  body += "<table><thead><tr><th>Machine</th><th>CPU</th><th>Clock MHz</th><th>" +
+  body += "<div class=\"scroll\"><table><thead><tr><th>Machine</th><th>CPU</th><th>Clock MHz</th><th>" +
           sortLink("file", "Program") + "</th><th>" + sortLink("rating", "Rating") + "</th><th>" +
           sortLink("date", "Date") + "</th></tr></thead><tbody>\n";
   for (const StoredRecord& s : records) {
     const Record& r = s.record;
     std::string link = "/records/" + std::to_string(s.id);
-    body += "<tr><td><a href=\"" + link + "\">" +
+    body += "<tr><td><a href=\"" + machineHref(r) + "\">" +
             html(r.pcModel.empty() ? "(unnamed)" : r.pcModel) + "</a></td><td>" + html(r.cpu) +
             "</td><td>" + html(r.clockMhz) + "</td><td>" + programName(r.program) +
-            "</td><td class=\"number\">" + html(rating(r)) + inconsistentMark(r) + "</td><td>" +
+            "</td><td class=\"number\"><a href=\"" + link + "\">" + html(rating(r)) + "</a>" +
+            inconsistentMark(r) + "</td><td>" +
             std::to_string(r.month) +
             "/" + std::to_string(r.year) + "</td></tr>\n";
   }
-  body += "</tbody></table>\n<p>";
+  body += "</tbody></table></div>\n<p>";
   // The next page continues from this one's cursor; the previous one is
   // found by its offset.
   std::string order = std::string("sort=") + sortName(q.sort) + (q.reverse ? "&reverse=1" : "");
@@ -156,13 +170,23 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
                         (request.after.empty() ? "&offset=" + std::to_string(q.offset)
                                                : "&after=" + request.after) +
                         "&limit=" + std::to_string(q.limit);
-    body += "<h2>Chart of these records</h2>\n<img class=\"chart\" src=\"" + html(chart) +
+    // A log scale keeps slow machines visible beside fast ones.
+    bool log = request.logScale;
+    std::string scaled = chart + (log ? "&scale=log" : "");
+    std::string other = "/?" + base + (base.empty() ? "" : "&") + order +
+                        (request.after.empty() ? "&offset=" + std::to_string(q.offset)
+                                               : "&after=" + request.after) +
+                        (log ? "" : "&scale=log");
+    body += "<h2>Chart of these records</h2>\n<p><a href=\"" + html(other) + "\">" +
+            (log ? "Linear scale" : "Logarithmic scale") + "</a> <a href=\"" + html(scaled) +
+            "\">The chart alone</a></p>\n<img class=\"chart\" src=\"" + html(scaled) +
             "\" alt=\"chart of the records above\">\n";
   }
-  return page("Benchmark results", body);
+  return page("Benchmark results", body, base + (base.empty() ? "" : "&") + order);
 }
 
-std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
+std::string recordPage(const StoredRecord& s, results::PersonalFields shown,
+                       const Standing* standing) {
   const Record& r = s.record;
   std::string title =
       (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) + " - " +
@@ -171,6 +195,8 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
   auto row = [&](const std::string& name, const std::string& value) {
     body += "<tr><th>" + html(name) + "</th><td>" + html(value) + "</td></tr>\n";
   };
+  body += "<tr><th>machine</th><td><a href=\"" + machineHref(r) + "\">" +
+          html(results::MachineIdentity::of(r).name()) + "</a></td></tr>\n";
   row("program", programName(r.program));
   row("month", std::to_string(r.month) + "/" + std::to_string(r.year));
   for (const results::DetailField& f : results::kDetailFields)
@@ -180,6 +206,20 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown) {
   body += "<tr><th>figures</th><td>" +
           (reasons.empty() ? std::string("consistent") : "inconsistent: " + reasons) +
           "</td></tr>\n";
+  if (standing && standing->records > 0) {
+    auto percent = [](long long part, long long whole) {
+      return std::to_string(whole ? part * 100 / whole : 0) + " %";
+    };
+    std::string text = std::string("faster than ") + percent(standing->slower, standing->records) +
+                       " of the " + std::to_string(standing->records) + " " +
+                       programName(r.program) + " records";
+    if (standing->sameCpu > 0 && !standing->cpu.empty())
+      text += ", and than " + percent(standing->slowerSameCpu, standing->sameCpu) + " of the " +
+              std::to_string(standing->sameCpu) + " with CPU " + standing->cpu;
+    row("standing", text);
+  } else if (!reasons.empty()) {
+    row("standing", "not ranked: its figures disagree");
+  }
   row("file", r.file + ":" + std::to_string(r.line));
   row("uploaded", s.uploaded);
   row("hash", s.hash);
@@ -293,13 +333,8 @@ std::string comparePage(const PageRequest& request, const results::Summary& summ
       if (row->configuration) {
         name = "\xE2\x86\xB3 " + html(row->configuration->configuration.name());
       } else {
-        // The machine's records: its hardware answers as matches.
-        std::string records = "/?program=" + std::string(programName(pc.program));
-        const std::pair<const char*, const std::string*> answers[] = {
-            {"pc_model", &m.pcModel}, {"cpu", &m.cpu}, {"clock_mhz", &m.clockMhz}, {"cache", &m.cache}};
-        for (const auto& [field, value] : answers)
-          if (!value->empty()) records += "&match=" + urlEncode(std::string(field) + "=" + *value);
-        name = "<a href=\"" + html(records) + "\">" + html(m.name()) + "</a>";
+        // The machine's own page.
+        name = "<a href=\"/machines/" + m.id() + "\">" + html(m.name()) + "</a>";
       }
       body += "<tr><td>" + (row->configuration ? std::string() : std::to_string(row->machine->number)) +
               "</td><td>" + name + "</td>" + cell(std::to_string(row->runs->ratings.size())) +
@@ -328,6 +363,212 @@ std::string comparePage(const PageRequest& request, const results::Summary& summ
 std::string errorPage(int status, const std::string& message) {
   return page("Error " + std::to_string(status),
               "<h1>Error " + std::to_string(status) + "</h1>\n<p>" + html(message) + "</p>\n");
+}
+
+}  // namespace archive
+
+namespace archive {
+
+std::string machineHref(const Record& record) {
+  return "/machines/" + results::MachineIdentity::of(record).id();
+}
+
+namespace {
+
+// A month as a number that orders and spaces them: year x 12 + month.
+double monthIndex(const Record& r) { return r.year * 12.0 + (r.month - 1); }
+
+// Each program's headline rating over time: one small chart per kind of
+// rating (MWIPS and VAX MIPS are no common scale), a point per record
+// (its tooltip the record), joined in date order.
+std::string ratingOverTime(const std::vector<StoredRecord>& records) {
+  std::string out;
+  for (bool whetstone : {true, false}) {
+    std::vector<const StoredRecord*> points;
+    for (const StoredRecord& s : records)
+      if (s.record.isWhetstone() == whetstone && s.record.rating().finite()) points.push_back(&s);
+    if (points.empty()) continue;
+    double first = monthIndex(points.front()->record), last = first, top = 0;
+    for (const StoredRecord* s : points) {
+      first = std::min(first, monthIndex(s->record));
+      last = std::max(last, monthIndex(s->record));
+      top = std::max(top, s->record.rating().value);
+    }
+    if (top <= 0) top = 1;
+    const double width = 640, height = 190, left = 56, right = 16, upper = 14, lower = 30;
+    double span = std::max(last - first, 1.0);
+    auto x = [&](const Record& r) {
+      return left + (width - left - right) * (last == first ? 0.5 : (monthIndex(r) - first) / span);
+    };
+    auto y = [&](double v) { return upper + (height - upper - lower) * (1 - v / top); };
+    const char* unit = whetstone ? "MWIPS" : "VAX MIPS";
+    const char* colour = whetstone ? "#2f6db5" : "#c8641e";
+    out += "<figure class=\"history\"><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
+           results::fixedText(width, 0) + " " + results::fixedText(height, 0) +
+           "\" role=\"img\"><title>" + std::string(unit) + " over time</title>";
+    // The axis: zero, the top, and the first and last month.
+    out += "<line x1=\"" + results::fixedText(left, 1) + "\" y1=\"" + results::fixedText(y(0), 1) +
+           "\" x2=\"" + results::fixedText(width - right, 1) + "\" y2=\"" +
+           results::fixedText(y(0), 1) + "\" stroke=\"#888\"/>";
+    for (double v : {0.0, top})
+      out += "<text x=\"" + results::fixedText(left - 6, 1) + "\" y=\"" +
+             results::fixedText(y(v) + 4, 1) + "\" font-size=\"11\" text-anchor=\"end\">" +
+             results::fixedText(v, v < 10 ? 2 : 0) + "</text>";
+    for (const StoredRecord* s : {points.front(), points.back()}) {
+      const Record& r = s->record;
+      bool end = s == points.back() && points.size() > 1;
+      out += "<text x=\"" + results::fixedText(x(r), 1) + "\" y=\"" +
+             results::fixedText(height - 10, 1) + "\" font-size=\"11\" text-anchor=\"" +
+             (end ? "end" : "start") + "\">" + std::to_string(r.month) + "/" +
+             std::to_string(r.year) + "</text>";
+      if (points.size() == 1) break;
+    }
+    std::vector<const StoredRecord*> byDate = points;
+    std::stable_sort(byDate.begin(), byDate.end(), [](const StoredRecord* a, const StoredRecord* b) {
+      return monthIndex(a->record) < monthIndex(b->record);
+    });
+    std::string line;
+    for (const StoredRecord* s : byDate)
+      line += results::fixedText(x(s->record), 1) + "," +
+              results::fixedText(y(s->record.rating().value), 1) + " ";
+    out += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"" + colour +
+           "\" stroke-width=\"1.5\"/>";
+    for (const StoredRecord* s : byDate) {
+      const Record& r = s->record;
+      out += "<a href=\"/records/" + std::to_string(s->id) + "\"><circle cx=\"" +
+             results::fixedText(x(r), 1) + "\" cy=\"" + results::fixedText(y(r.rating().value), 1) +
+             "\" r=\"4\" fill=\"" + colour + "\"><title>" +
+             html(std::string(programName(r.program)) + " " + std::to_string(r.month) + "/" +
+                  std::to_string(r.year) + ": " + rating(r)) +
+             "</title></circle></a>";
+    }
+    out += "</svg><figcaption>" + std::string(unit) + " by month run</figcaption></figure>\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string machinePage(const MachinePage& m) {
+  std::string body = "<h1>" + html(m.name) + "</h1>\n";
+  if (!m.complete)
+    body += "<p class=\"note\">Only the machine's records among the archive's first " +
+            std::to_string(m.records.size()) + " are shown.</p>\n";
+  // Its configurations: what changed around the same hardware.
+  std::vector<std::pair<std::string, int>> configurations;
+  for (const StoredRecord& s : m.records) {
+    std::string name = results::MachineConfiguration::of(s.record).name();
+    auto found = std::find_if(configurations.begin(), configurations.end(),
+                              [&](const auto& c) { return c.first == name; });
+    if (found == configurations.end())
+      configurations.emplace_back(name, 1);
+    else
+      ++found->second;
+  }
+  body += "<h2>Configurations</h2>\n<ul>";
+  for (const auto& [name, count] : configurations)
+    body += "<li>" + html(name) + " (" + std::to_string(count) +
+            (count == 1 ? " record" : " records") + ")</li>";
+  body += "</ul>\n<h2>Rating over time</h2>\n" + ratingOverTime(m.records);
+  for (results::Program program :
+       {results::Program::Whetcal, results::Program::Whetform, results::Program::Dhry}) {
+    std::string rows;
+    for (const StoredRecord& s : m.records) {
+      const Record& r = s.record;
+      if (r.program != program) continue;
+      rows += "<tr><td>" + std::to_string(r.month) + "/" + std::to_string(r.year) +
+              "</td><td class=\"number\"><a href=\"/records/" + std::to_string(s.id) + "\">" +
+              html(rating(r)) + "</a>" + inconsistentMark(r) + "</td><td>" +
+              html(results::MachineConfiguration::of(r).name()) + "</td></tr>\n";
+    }
+    if (rows.empty()) continue;
+    body += std::string("<h2>") + programName(program) +
+            "</h2>\n<div class=\"scroll\"><table><thead><tr><th>Month run</th><th>Rating</th>"
+            "<th>Configuration</th></tr></thead><tbody>\n" +
+            rows + "</tbody></table></div>\n";
+  }
+  if (!m.others.empty()) {
+    body += "<form method=\"get\" action=\"/compare\"><input type=\"hidden\" name=\"a\" value=\"" +
+            html(m.id) + "\"><label>Set beside <select name=\"b\">";
+    for (const auto& [id, name] : m.others) body += option(id, name, false);
+    body += "</select></label><button>Compare</button></form>\n";
+  }
+  return page(m.name, body);
+}
+
+namespace {
+
+// The mean of what each of a machine's records of a program gives.
+struct Mean {
+  double sum = 0;
+  long long count = 0;
+  void add(const results::Number& n) {
+    if (n.finite()) sum += n.value, ++count;
+  }
+  bool any() const { return count > 0; }
+  double value() const { return sum / double(count); }
+};
+
+}  // namespace
+
+std::string sideBySidePage(const Beside& a, const Beside& b, bool includeInconsistent) {
+  std::string title = a.name + " beside " + b.name;
+  std::string body =
+      "<h1>Two machines side by side</h1>\n<p>A: <a href=\"/machines/" + html(a.id) + "\">" +
+      html(a.name) + "</a><br>B: <a href=\"/machines/" + html(b.id) + "\">" + html(b.name) +
+      "</a></p>\n<p class=\"note\">The mean of each machine's records of each program; the ratio "
+      "is B's to A's, and the faster of the two is marked." +
+      (includeInconsistent ? std::string()
+                           : " Records whose own figures disagree are left out.") +
+      "</p>\n";
+  bool any = false;
+  for (results::Program program :
+       {results::Program::Whetcal, results::Program::Whetform, results::Program::Dhry}) {
+    // The measures: the rating, then each module's rate or the runs per
+    // second.
+    const bool whetstone = program != results::Program::Dhry;
+    const std::size_t measures = whetstone ? 9 : 2;
+    std::vector<Mean> means[2] = {std::vector<Mean>(measures), std::vector<Mean>(measures)};
+    long long counts[2] = {0, 0};
+    const Beside* sides[2] = {&a, &b};
+    for (int side = 0; side < 2; ++side)
+      for (const Record& r : sides[side]->records) {
+        if (r.program != program) continue;
+        ++counts[side];
+        means[side][0].add(r.rating());
+        if (whetstone)
+          for (std::size_t k = 0; k < 8; ++k) means[side][k + 1].add(r.modules[k].rate);
+        else
+          means[side][1].add(r.dhrystonesPerSecond);
+      }
+    if (counts[0] == 0 && counts[1] == 0) continue;
+    any = true;
+    body += std::string("<h2>") + programName(program) + "</h2>\n<p class=\"note\">A: " +
+            std::to_string(counts[0]) + " records, B: " + std::to_string(counts[1]) +
+            " records.</p>\n<div class=\"scroll\"><table><thead><tr><th>Measure</th><th>A</th>"
+            "<th>B</th><th>B / A</th><th>Faster</th></tr></thead><tbody>\n";
+    for (std::size_t k = 0; k < measures; ++k) {
+      std::string name =
+          k == 0 ? std::string(whetstone ? "MWIPS" : "VAX MIPS")
+          : whetstone ? "N" + std::to_string(k) + " " +
+                            (whetstone::kModuleDefinitions[k - 1].ratedInMflops ? "MFLOPS" : "MOPS")
+                      : std::string("Dhrystones per second");
+      const Mean &x = means[0][k], &y = means[1][k];
+      auto value = [&](const Mean& m, bool faster) {
+        std::string text = m.any() ? results::fixedText(m.value(), 3) : "-";
+        return "<td class=\"number\">" + (faster ? "<strong>" + text + "</strong>" : text) + "</td>";
+      };
+      bool both = x.any() && y.any();
+      bool aFaster = both && x.value() > y.value(), bFaster = both && y.value() > x.value();
+      body += "<tr><th>" + html(name) + "</th>" + value(x, aFaster) + value(y, bFaster) +
+              "<td class=\"number\">" +
+              (both && x.value() > 0 ? results::fixedText(y.value() / x.value(), 3) : "-") +
+              "</td><td>" + (aFaster ? "A" : bFaster ? "B" : "") + "</td></tr>\n";
+    }
+    body += "</tbody></table></div>\n";
+  }
+  if (!any) body += "<p>Neither machine has records to compare.</p>\n";
+  return page(title, body);
 }
 
 }  // namespace archive

@@ -5,14 +5,18 @@
 #include <strings.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "archive/delete_key.h"
 #include "archive/ingest.h"
 #include "archive/pages.h"
 #include "archive/rate_limit.h"
 #include "results/formatter.h"
+#include "results/machine.h"
 #include "results/json_writer.h"
 #include "results/plausibility.h"
 #include "results/text.h"
@@ -120,6 +124,10 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
   if (!include.empty() && include != "inconsistent")
     throw BadRequest{400, "include takes one value: inconsistent"};
   page.includeInconsistent = !include.empty();
+  std::string scale = req.param("scale");
+  if (!scale.empty() && scale != "log" && scale != "linear")
+    throw BadRequest{400, "scale must be log or linear"};
+  page.logScale = scale == "log";
   q.includeInconsistent = page.includeInconsistent || !(compares || q.sort == results::SortKey::Rating);
   if (page.includeInconsistent) encoded += "&include=inconsistent";
   page.queryString = encoded.empty() ? "" : encoded.substr(1);
@@ -421,6 +429,12 @@ class Archive {
   // kMaxCompared); returns how many, and whether that was all.
   template <typename F>
   std::pair<long long, bool> eachSelected(Query q, results::PersonalFields shown, F&& add) {
+    return eachStored(std::move(q), shown, [&](StoredRecord& row) { add(row.record); });
+  }
+
+  // The same, with each record's archive fields.
+  template <typename F>
+  std::pair<long long, bool> eachStored(Query q, results::PersonalFields shown, F&& add) {
     q.offset = 0;
     q.limit = 5000;
     long long count = 0;
@@ -429,12 +443,92 @@ class Archive {
       for (StoredRecord& row : rows) {
         if (count == kMaxCompared) return {count, false};
         hideFromReader(row, shown);
-        add(row.record);
+        add(row);
         ++count;
       }
       if ((long long)rows.size() < q.limit) return {count, true};
       q.after = rows.back().key;
     }
+  }
+
+  // The records of the machines whose ids are asked for, oldest first
+  // (read from the whole archive: a machine is no column of its own), and
+  // the names of the others.
+  std::map<std::string, std::vector<StoredRecord>> machinesOf(
+      const std::vector<std::string>& ids, results::PersonalFields shown, bool includeInconsistent,
+      bool& complete, std::vector<std::pair<std::string, std::string>>* others = nullptr) {
+    Query all;
+    all.sort = results::SortKey::Date;
+    all.reverse = true;  // oldest first
+    all.includeInconsistent = true;
+    std::map<std::string, std::vector<StoredRecord>> found;
+    std::set<std::string> seen;
+    complete = eachStored(all, shown, [&](StoredRecord& row) {
+                 std::string id = results::MachineIdentity::of(row.record).id();
+                 if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+                   if (includeInconsistent || row.consistent) found[id].push_back(row);
+                 } else if (others && others->size() < 500 && seen.insert(id).second) {
+                   others->emplace_back(id, results::MachineIdentity::of(row.record).name());
+                 }
+               }).second;
+    return found;
+  }
+
+  void machinePage(const HttpRequest& req, HttpResponse& res) {
+    MachinePage m;
+    m.id = req.captures.at(0);
+    std::map<std::string, std::vector<StoredRecord>> found =
+        machinesOf({m.id}, shownTo(req), true, m.complete, &m.others);
+    if (found[m.id].empty()) throw BadRequest{404, "no machine has that id"};
+    m.records = std::move(found[m.id]);
+    m.name = results::MachineIdentity::of(m.records.front().record).name();
+    std::sort(m.others.begin(), m.others.end(),
+              [](const auto& x, const auto& y) { return x.second < y.second; });
+    res.setContent(archive::machinePage(m), "text/html; charset=utf-8");
+  }
+
+  // /compare?a=ID&b=ID: two machines side by side.
+  void sideBySide(const HttpRequest& req, HttpResponse& res) {
+    Beside a, b;
+    a.id = req.param("a");
+    b.id = req.param("b");
+    for (const std::string* id : {&a.id, &b.id})
+      if (id->size() != 16 || id->find_first_not_of("0123456789abcdef") != std::string::npos)
+        throw BadRequest{400, "a and b must be machine ids (16 hex digits, as /machines/ID)"};
+    bool include = req.param("include") == "inconsistent", complete = true;
+    std::map<std::string, std::vector<StoredRecord>> found =
+        machinesOf({a.id, b.id}, shownTo(req), include, complete);
+    for (Beside* side : {&a, &b}) {
+      const std::vector<StoredRecord>& rows = found[side->id];
+      if (rows.empty()) throw BadRequest{404, "no machine has the id " + side->id};
+      side->name = results::MachineIdentity::of(rows.front().record).name();
+      for (const StoredRecord& row : rows) side->records.push_back(row.record);
+    }
+    res.setContent(sideBySidePage(a, b, include), "text/html; charset=utf-8");
+  }
+
+  // Where a record stands among the consistent records of its program,
+  // and of those with its CPU answer.
+  Standing standingOf(const StoredRecord& s, results::PersonalFields shown) {
+    Standing standing;
+    const Record& r = s.record;
+    if (!s.consistent || !r.rating().finite()) return standing;
+    Query q;
+    q.program = r.program;
+    q.includeInconsistent = false;
+    std::string cpu = results::normalizedAnswer(r.cpu);
+    standing.cpu = results::tidiedAnswer(r.cpu);
+    eachSelected(q, shown, [&](const Record& other) {
+      if (!other.rating().finite()) return;
+      bool slower = other.rating().value < r.rating().value;
+      ++standing.records;
+      standing.slower += slower;
+      if (!cpu.empty() && results::normalizedAnswer(other.cpu) == cpu) {
+        ++standing.sameCpu;
+        standing.slowerSameCpu += slower;
+      }
+    });
+    return standing;
   }
 
   // A page of the selection, and whether more follow.
@@ -519,7 +613,8 @@ class Archive {
     if (!s) throw BadRequest{404, "no record has that id"};
     results::PersonalFields shown = shownTo(req);
     hideFromReader(*s, shown);
-    res.setContent(archive::recordPage(*s, shown), "text/html; charset=utf-8");
+    Standing standing = standingOf(*s, shown);
+    res.setContent(archive::recordPage(*s, shown, &standing), "text/html; charset=utf-8");
   }
 
   void chart(const HttpRequest& req, HttpResponse& res) {
@@ -529,6 +624,7 @@ class Archive {
     chart.sort = p.query.sort == results::SortKey::Rating ? results::SortKey::Rating
                                                                : results::SortKey::File;
     chart.reverse = p.query.sort == results::SortKey::Rating && p.query.reverse;
+    chart.logScale = p.logScale;
     res.setContent(
         results::makeChartFormatter(chart)->render(
             recordsOf(visible(store_.select(p.query), p.shown))),
@@ -548,6 +644,7 @@ class Archive {
   }
 
   void comparePage(const HttpRequest& req, HttpResponse& res) {
+    if (req.hasParam("a") || req.hasParam("b")) return sideBySide(req, res);
     PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file", true);  // all of it
     results::Comparison comparison;
     auto [count, complete] = eachSelected(p.query, p.shown, [&](const Record& r) { comparison.add(r); });
@@ -602,6 +699,7 @@ RouteTable archiveRoutes(Store& store, const RouteOptions& options) {
   page("GET", R"(/records/(\d{1,18}))", &Archive::recordPage);
   page("GET", "/chart.svg", &Archive::chart);
   page("GET", "/compare", &Archive::comparePage);
+  page("GET", "/machines/([0-9a-f]{16})", &Archive::machinePage);
   table.add("GET", "/style.css", [](const HttpRequest&, HttpResponse& res) {
     res.setContent(kStylesheet, "text/css");
   });

@@ -110,11 +110,45 @@ std::string place(const Record& r) { return r.file + ":" + std::to_string(r.line
 
 // A scale whose step is 1, 2, 2.5 or 5 times a power of ten, about five
 // steps up to the largest value.
+// On a log scale the axis runs over whole decades from below the smallest
+// value, so that a slow machine keeps a bar beside a fast one.
 struct Scale {
   double step = 0.2;
   double top = 1;
   int decimals = 1;
+  bool log = false;
+  double low = 1;  // log: the axis's start
+
+  // Where a value stands on the axis, from 0 to 1.
+  double share(double v) const {
+    if (!log) return std::clamp(v / top, 0.0, 1.0);
+    if (!(v > low)) return 0;
+    return std::clamp(std::log10(v / low) / std::log10(top / low), 0.0, 1.0);
+  }
+  // The ticks: values and their labels.
+  std::vector<std::pair<double, std::string>> ticks() const {
+    std::vector<std::pair<double, std::string>> out;
+    if (log) {
+      for (double v = low; v <= top * 1.0001; v *= 10)
+        out.emplace_back(v, fixedText(v, v < 1 ? int(std::lround(-std::log10(v))) : 0));
+      return out;
+    }
+    int count = int(std::lround(top / step));
+    for (int k = 0; k <= count; ++k) out.emplace_back(k * step, fixedText(k * step, decimals));
+    return out;
+  }
 };
+
+Scale logScaleFor(double smallest, double largest) {
+  Scale scale;
+  scale.log = true;
+  if (!(largest > 0) || !std::isfinite(largest)) return scale;
+  if (!(smallest > 0) || smallest > largest) smallest = largest;
+  scale.low = std::pow(10.0, std::floor(std::log10(smallest)));
+  scale.top = std::pow(10.0, std::ceil(std::log10(largest)));
+  if (scale.top <= scale.low) scale.top = scale.low * 10;
+  return scale;
+}
 
 Scale scaleFor(double largest) {
   Scale scale;
@@ -294,12 +328,10 @@ class ChartFormatter : public Formatter {
 
   // Tick labels of the rating axis (and, for Whetstone, the module names).
   static void axisLabels(Svg& svg, double y, const Scale& scale, bool whetstone) {
-    int ticks = int(std::lround(scale.top / scale.step));
-    for (int k = 0; k <= ticks; ++k) {
-      double x = kBarX + kBarLength * (k / double(ticks));
+    for (const auto& [value, text] : scale.ticks()) {
+      double x = kBarX + kBarLength * scale.share(value);
       svg.line("<text x=\"" + num(x) + "\" y=\"" + num(y) +
-               "\" font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">" +
-               fixedText(k * scale.step, scale.decimals) + "</text>");
+               "\" font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">" + text + "</text>");
     }
     if (!whetstone) return;
     for (int k = 0; k < 8; ++k) {
@@ -314,10 +346,14 @@ class ChartFormatter : public Formatter {
   }
 
   double section(Svg& svg, double y, const std::vector<const Record*>& rows, bool whetstone) const {
-    double largest = 0;
+    double largest = 0, smallest = 0;
     for (const Record* r : rows)
-      if (r->rating().finite()) largest = std::max(largest, r->rating().value);
-    Scale scale = scaleFor(largest);
+      if (r->rating().finite()) {
+        largest = std::max(largest, r->rating().value);
+        if (r->rating().value > 0 && (smallest == 0 || r->rating().value < smallest))
+          smallest = r->rating().value;
+      }
+    Scale scale = options_.logScale ? logScaleFor(smallest, largest) : scaleFor(largest);
     double fastest[8] = {};
     if (whetstone)
       for (const Record* r : rows)
@@ -340,11 +376,12 @@ class ChartFormatter : public Formatter {
       svg.line("<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + num(top + i * kRowHeight) +
                "\" width=\"" + std::to_string(right - kLeft) + "\" height=\"" +
                std::to_string(kRowHeight) + "\" fill=\"#f1f4f8\"/>");
-    int ticks = int(std::lround(scale.top / scale.step));
-    for (int k = 0; k <= ticks; ++k) {
-      double x = kBarX + kBarLength * (k / double(ticks));
+    bool first = true;
+    for (const auto& tick : scale.ticks()) {
+      double x = kBarX + kBarLength * scale.share(tick.first);
       svg.line("<line x1=\"" + num(x) + "\" y1=\"" + num(top) + "\" x2=\"" + num(x) + "\" y2=\"" +
-               num(bottom) + "\" stroke=\"" + (k ? "#d5dbe3" : "#888") + "\" stroke-width=\"1\"/>");
+               num(bottom) + "\" stroke=\"" + (first ? "#888" : "#d5dbe3") + "\" stroke-width=\"1\"/>");
+      first = false;
     }
     svg.line("<clipPath id=\"labels" + std::string(whetstone ? "W" : "D") + "\"><rect x=\"" +
              std::to_string(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
@@ -384,7 +421,7 @@ class ChartFormatter : public Formatter {
                   std::to_string(r.year),
               "font-size=\"10\" fill=\"#555\"");
     if (rating.finite()) {
-      double length = kBarLength * std::clamp(rating.value / scale.top, 0.0, 1.0);
+      double length = kBarLength * scale.share(rating.value);
       svg.line("<rect x=\"" + std::to_string(kBarX) + "\" y=\"" + num(top + 3.5) + "\" width=\"" +
                num(length) + "\" height=\"13\" fill=\"" +
                (whetstone ? kWhetstoneColour : kDhryColour) + "\"/>");

@@ -77,6 +77,8 @@ struct ChartOptions {
   // The order of the rows; file: as added.
   SortKey sort = SortKey::Rating;
   bool reverse = false;
+  // The rating axis in decades, so that slow machines keep a visible bar.
+  bool logScale = false;
 };
 
 // A picture comparing the records: headline rating bars and the Whetstone

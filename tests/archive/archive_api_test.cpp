@@ -24,6 +24,7 @@
 #include "archive/server.h"
 #include "results/compare.h"
 #include "results/formatter.h"
+#include "results/machine.h"
 #include "results/parser.h"
 #include "results/text.h"
 #include "tests/support/text_compare.h"
@@ -405,14 +406,16 @@ TEST_P(ArchiveApi, CompareGroupsTheSelectionAsTheCommandLineDoes) {
     EXPECT_EQ(Json::parse(answer->body), Json::parse(expected)) << baseline;
   }
   // Beta is fastest and Alpha (2 records) the baseline, the slowest; each
-  // machine's name links to its records, each column sorts by a plain link.
+  // machine's name links to its page, each column sorts by a plain link.
   auto page = server_->client()->Get("/compare?program=whetcal&include=inconsistent");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   const std::string& body = page->body;
   EXPECT_NE(body.find("<h2>whetcal (MWIPS)</h2>"), std::string::npos) << body;
   EXPECT_NE(body.find("<td class=\"number\">baseline</td>"), std::string::npos) << body;
-  EXPECT_NE(body.find("<a href=\"/?program=whetcal&amp;match=pc_model%3DAlpha"), std::string::npos) << body;
+  std::string alpha =
+      results::MachineIdentity::of(results::parseText("a", whetcalOf("Alpha")).records.at(0)).id();
+  EXPECT_NE(body.find("<a href=\"/machines/" + alpha + "\">Alpha"), std::string::npos) << body;
   EXPECT_NE(body.find("column=median&amp;direction=desc\">Median</a>"), std::string::npos) << body;
   EXPECT_LT(body.find(">Beta"), body.find(">Alpha"));
   EXPECT_NE(body.find(" times as fast as Alpha"), std::string::npos);
