@@ -229,6 +229,12 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       "rating_key, id) WHERE consistent = 1",
       "CREATE INDEX records_consistent_program_rating_reversed ON records (program, rating_kind, "
       "rating_key DESC, id) WHERE consistent = 1",
+  }, {
+      // By rating each program is ranked apart: whetcal 0, whetform 2,
+      // dhry 4, one more without a finite rating (was 0 for both Whetstone
+      // programs and 2 for dhry).
+      "UPDATE records SET rating_kind = (CASE program WHEN 'whetcal' THEN 0 WHEN 'whetform' THEN 2 "
+      "ELSE 4 END) + rating_kind % 2",
   }};
 }
 

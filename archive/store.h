@@ -21,7 +21,7 @@
 
 namespace archive {
 
-constexpr int kSchemaVersion = 5;
+constexpr int kSchemaVersion = 6;
 
 // Anything the database refused or could not do; the message is meant for
 // the operator's log, never for an HTTP answer.

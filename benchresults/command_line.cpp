@@ -63,7 +63,7 @@ CommandLine::CommandLine()
                    "svg or html (default: from the -o file name, else svg)")
       ->check(CLI::IsMember({"svg", "html"}));
   chart_->add_option("--title", settings_.title, "the chart's title")->capture_default_str();
-  chart_->add_option("--top", settings_.top, "at most N rows of each kind, the fastest (0: all)")
+  chart_->add_option("--top", settings_.top, "at most N rows of each program, the fastest (0: all)")
       ->capture_default_str()
       ->type_name("N");
   chart_->add_flag("--include-inconsistent", settings_.includeInconsistent, kInconsistentHelp);

@@ -3,8 +3,9 @@
 // their MWIPS and, beside it, their module profile: the eight module rates
 // as a percentage of the fastest record in that module, as shaded cells,
 // so that a machine's strong and weak modules stand out. Dhrystone records
-// get a bar for their VAX MIPS in a section of their own, since the two
-// ratings have different scales.
+// get a bar for their VAX MIPS. Each program has a section of its own: the
+// programs are different benchmarks, whose ratings are never ranked
+// together (whetcal and whetform both give MWIPS, on different scales).
 //
 // Rows have a fixed height, so the picture grows downwards with the number
 // of records and every text keeps its size: 1 record gives a small picture,
@@ -248,40 +249,44 @@ class Kept {
 class ChartFormatter : public Formatter {
  public:
   explicit ChartFormatter(const ChartOptions& options)
-      : options_(options), whetstoneKept_(options.top), dhryKept_(options.top) {}
+      : options_(options), kept_{Kept(options.top), Kept(options.top), Kept(options.top)} {}
 
   void add(const Record& r, std::string&) override {
-    (r.isWhetstone() ? whetstoneKept_ : dhryKept_).add(r);
+    kept_[std::size_t(r.program)].add(r);
     if (files_.size() < 20 && std::find(files_.begin(), files_.end(), r.file) == files_.end())
       files_.push_back(r.file);
   }
 
   std::vector<std::string> notes() const override {
-    std::size_t left = whetstoneKept_.leftOut() + dhryKept_.leftOut();
+    std::size_t left = leftOut();
     if (left == 0) return {};
-    return {"the chart shows the " + std::to_string(options_.top) + " fastest records of each kind; " +
+    return {"the chart shows the " + std::to_string(options_.top) + " fastest records of each program; " +
             std::to_string(left) + (left == 1 ? " record is" : " records are") +
             " left out (--top sets how many are shown)"};
   }
 
   void finish(std::string& out) override {
-    std::vector<const Record*> whetstone = whetstoneKept_.rows(options_.sort, options_.reverse);
-    std::vector<const Record*> dhry = dhryKept_.rows(options_.sort, options_.reverse);
-    std::size_t total = whetstoneKept_.seen() + dhryKept_.seen();
+    std::vector<const Record*> rows[3];
+    std::size_t total = 0;
+    for (std::size_t p = 0; p < 3; ++p) {
+      rows[p] = kept_[p].rows(options_.sort, options_.reverse);
+      total += kept_[p].seen();
+    }
+    const bool whetstone = !rows[0].empty() || !rows[1].empty();
 
     Svg body;
     double y = 34;
     body.label(kLeft, y, xmlEscape(displayText(options_.title, "\xEF\xBF\xBD")),
                "font-size=\"20\" font-weight=\"bold\"");
     body.label(kLeft, y + 20, xmlEscape(summary(total)), "font-size=\"12\" fill=\"#555\"");
-    if (!whetstone.empty()) legend(body, y - 14);
+    if (whetstone) legend(body, y - 14);
     y += 44;
     if (total == 0) {
       body.label(kLeft, y + 20, "No records were read.", "font-size=\"14\"");
       y += 40;
     }
-    if (!whetstone.empty()) y = section(body, y, whetstone, true);
-    if (!dhry.empty()) y = section(body, y, dhry, false);
+    for (Program program : {Program::Whetcal, Program::Whetform, Program::Dhry})
+      if (!rows[std::size_t(program)].empty()) y = section(body, y, rows[std::size_t(program)], program);
     int height = int(std::ceil(y)) + 12;
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
@@ -309,9 +314,9 @@ class ChartFormatter : public Formatter {
       for (const std::string& f : files_) list += (list.empty() ? "" : ", ") + f;
       text += " from " + list;
     }
-    std::size_t left = whetstoneKept_.leftOut() + dhryKept_.leftOut();
+    std::size_t left = leftOut();
     if (left > 0)
-      text = "the " + std::to_string(options_.top) + " fastest of each kind shown, " +
+      text = "the " + std::to_string(options_.top) + " fastest of each program shown, " +
              std::to_string(left) + " left out; " + text;
     return truncateText(displayText(text, "\xEF\xBF\xBD"), 110, "\xE2\x80\xA6");
   }
@@ -345,7 +350,12 @@ class ChartFormatter : public Formatter {
     }
   }
 
-  double section(Svg& svg, double y, const std::vector<const Record*>& rows, bool whetstone) const {
+  std::size_t leftOut() const {
+    return kept_[0].leftOut() + kept_[1].leftOut() + kept_[2].leftOut();
+  }
+
+  double section(Svg& svg, double y, const std::vector<const Record*>& rows, Program program) const {
+    const bool whetstone = program != Program::Dhry;
     double largest = 0, smallest = 0;
     for (const Record* r : rows)
       if (r->rating().finite()) {
@@ -362,7 +372,8 @@ class ChartFormatter : public Formatter {
             fastest[k] = std::max(fastest[k], r->modules[k].rate.value);
 
     svg.label(kLeft, y + 16,
-              whetstone ? "Whetstone, single precision: MWIPS" : "Dhrystone 1.1: VAX MIPS",
+              std::string(programName(program)) +
+                  (whetstone ? ", Whetstone single precision: MWIPS" : ", Dhrystone 1.1: VAX MIPS"),
               "font-size=\"15\" font-weight=\"bold\"");
     double axisY = y + 40;
     svg.label(kLabelX, axisY, "PC model \xC2\xB7 CPU \xC2\xB7 clock", "font-size=\"10\" fill=\"#555\"");
@@ -458,7 +469,7 @@ class ChartFormatter : public Formatter {
   }
 
   ChartOptions options_;
-  Kept whetstoneKept_, dhryKept_;
+  Kept kept_[3];  // by program: whetcal, whetform, dhry
   std::vector<std::string> files_;  // the first 20 file names, for the summary
 };
 

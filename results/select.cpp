@@ -78,7 +78,8 @@ SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t seque
   switch (key) {
     case SortKey::File: position.primary = double(sequence); break;  // exact below 2^53
     case SortKey::Rating:
-      position.kind = (record.isWhetstone() ? 0 : 2) + (record.rating().finite() ? 0 : 1);
+      // One ranking per program: their ratings are on different scales.
+      position.kind = 2 * int(record.program) + (record.rating().finite() ? 0 : 1);
       if (record.rating().finite()) position.primary = -record.rating().value;  // fastest first
       break;
     case SortKey::Date: position.primary = -(double(record.year) * 12 + record.month); break;

@@ -52,11 +52,12 @@ bool selected(const Selection& selection, const Record& record);
 
 // Where a record goes in the order of a SortKey: records compare by
 // kind, then by `primary`, then by the order they were read in
-// (`sequence`). By rating, Whetstone records (MWIPS) come before Dhrystone
-// records (VAX MIPS), since the two scales cannot be compared, and records
-// without a finite rating come last of their kind, also reversed.
+// (`sequence`). By rating, each program is ranked on its own (whetcal,
+// then whetform, then dhry), since the programs are different benchmarks,
+// and records without a finite rating come last of their program, also
+// reversed.
 struct SortPosition {
-  int kind = 0;       // 0: Whetstone rated, 1: Whetstone unrated, 2, 3: the same for Dhrystone
+  int kind = 0;  // by rating: 2 * program, + 1 without a finite rating
   double primary = 0;
   std::uint64_t sequence = 0;
 };

@@ -126,12 +126,12 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
   const Case cases[] = {
       {"", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=file&reverse=1", {"Gatew", "Beta", "Zeos,", "Alpha"}},
-      // Whetstone before Dhrystone records, each fastest first. A ranking
+      // Each program ranked apart (whetcal, whetform, dhry). A ranking
       // leaves out the records whose figures disagree (the hand-made
       // whetform record, and Beta's rating) unless asked to include them.
       {"sort=rating", {"Alpha", "Gatew"}},
       {"sort=rating&include=inconsistent", {"Beta", "Alpha", "Zeos,", "Gatew"}},
-      {"sort=rating&reverse=1&include=inconsistent", {"Zeos,", "Alpha", "Beta", "Gatew"}},
+      {"sort=rating&reverse=1&include=inconsistent", {"Alpha", "Beta", "Zeos,", "Gatew"}},
       // Newest first; ties in upload order, also reversed.
       {"sort=date", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=date&reverse=1", {"Gatew", "Alpha", "Zeos,", "Beta"}},

@@ -324,7 +324,7 @@ TEST_F(BenchresultsRun, SortsAndFilters) {
       {{}, {"1", "33", "55", "87"}},
       {{"--reverse"}, {"87", "55", "33", "1"}},
       {{"--sort", "rating"}, {"55", "87", "1", "33"}},
-      {{"--sort", "rating", "--reverse"}, {"1", "87", "55", "33"}},
+      {{"--sort", "rating", "--reverse"}, {"87", "55", "1", "33"}},  // each program apart
       {{"--sort", "date"}, {"55", "1", "87", "33"}},
       {{"--program", "whetcal", "--sort", "rating"}, {"55", "87"}},
       {{"--match", "from=uk", "--match", "cpu=P5"}, {"1"}},
@@ -345,6 +345,47 @@ TEST_F(BenchresultsRun, SortsAndFilters) {
       EXPECT_EQ(places, c.places);
     }
   }
+}
+
+// One machine's whetcal, whetform and dhry records: whetform's MWIPS made
+// the highest, so that one ranking of both Whetstone programs would put
+// it first. Every output that ranks keeps each program apart.
+TEST_F(BenchresultsRun, NoOutputRanksTwoProgramsTogether) {
+  std::string whetform = fixtures::kWhetform;
+  for (std::size_t at = 0; (at = whetform.find("45.678", at)) != std::string::npos; at += 6)
+    whetform.replace(at, 6, "99.999");
+  write("Whets.txt", crlf(whetform + fixtures::kWhetcal));
+  write("Dhry.txt", crlf(fixtures::kDhry));
+  auto order = [](const std::string& text, const std::vector<std::string>& marks) {
+    std::vector<std::size_t> at;
+    for (const std::string& m : marks) at.push_back(text.find(m));
+    return std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos;
+  };
+  RunResult list = run({"list", "--sort", "rating", "Whets.txt", "Dhry.txt"});
+  EXPECT_TRUE(order(list.out, {"  whetcal  ", "  whetform  ", "  dhry  "})) << list.out;
+  const std::pair<const char*, std::vector<std::string>> formats[] = {
+      {"csv", {",whetcal,", ",whetform,", ",dhry,"}},
+      {"json", {"\"program\":\"whetcal\"", "\"program\":\"whetform\"", "\"program\":\"dhry\""}},
+  };
+  for (const auto& [format, marks] : formats) {
+    SCOPED_TRACE(format);
+    for (bool reversed : {false, true}) {
+      std::vector<std::string> args = {format, "--sort", "rating", "Whets.txt", "Dhry.txt"};
+      if (reversed) args.push_back("--reverse");
+      RunResult r = run(args);
+      EXPECT_TRUE(order(r.out, marks)) << r.out;
+    }
+  }
+  RunResult chart = run({"chart", "--include-inconsistent", "Whets.txt", "Dhry.txt"});
+  EXPECT_TRUE(order(chart.out, {">whetcal, Whetstone single precision: MWIPS<",
+                                ">whetform, Whetstone single precision: MWIPS<",
+                                ">dhry, Dhrystone 1.1: VAX MIPS<"}))
+      << chart.out;
+  RunResult compare = run({"compare", "--include-inconsistent", "Whets.txt", "Dhry.txt"});
+  EXPECT_TRUE(order(compare.out, {"whetcal (MWIPS), 1 machine", "whetform (MWIPS), 1 machine",
+                                  "dhry (VAX MIPS), 1 machine"}))
+      << compare.out;
+  EXPECT_EQ(compare.out.find("times as fast"), std::string::npos);  // nothing to rank within a program
 }
 
 // A selection that matches nothing says so once and gives the format's

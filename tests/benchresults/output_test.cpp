@@ -484,35 +484,38 @@ TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
   std::string svg = results::makeChartFormatter({})->render(threePrograms());
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  // MWIPS 78.873 and 45.678 on a scale of 0 to 80 in 262 pixels; VAX MIPS
-  // 15.78 on a scale of 0 to 20.
+  // A section per program, each on its own scale in 262 pixels: whetcal's
+  // MWIPS 78.873 on 0 to 80, whetform's 45.678 on 0 to 50, VAX MIPS 15.78
+  // on 0 to 20.
   EXPECT_EQ(matches(svg, "<rect x=\"430\" y=\"*\" width=\"{}\" height=\"13\""),
-            (std::vector<std::string>{"258.3", "149.6", "206.7"}));
+            (std::vector<std::string>{"258.3", "239.4", "206.7"}));
   EXPECT_EQ(matches(svg, "font-size=\"10\" fill=\"#555\" text-anchor=\"middle\">{}</text>"),
-            (std::vector<std::string>{"0", "20", "40", "60", "80",  // MWIPS axis
-                                      "0", "5", "10", "15", "20"}));  // VAX MIPS axis
-  // Cells: whetcal is the fastest in every module but N2 (7.526 against
-  // 7.654: 98%); whetform has 9.876 / 10.752 = 92% in N1, 5.432 / 5.796 =
-  // 94% in N3, 17.640 / 17.640 in N4, 0.987 / 4.659 = 21% in N5, 30.206 /
-  // 30.206 in N6, 10.349 / 10.349 in N7 and 0.456 / 2.083 = 22% in N8.
-  EXPECT_EQ(matches(svg, "text-anchor=\"middle\"*>{}</text></g>"),
-            (std::vector<std::string>{"100", "98", "100", "100", "100", "100", "100", "100",
-                                      "92", "100", "94", "100", "21", "100", "100", "22"}));
+            (std::vector<std::string>{"0", "20", "40", "60", "80",        // whetcal
+                                      "0", "10", "20", "30", "40", "50",  // whetform
+                                      "0", "5", "10", "15", "20"}));      // dhry
+  EXPECT_NE(svg.find(">whetcal, Whetstone single precision: MWIPS<"), std::string::npos);
+  EXPECT_NE(svg.find(">whetform, Whetstone single precision: MWIPS<"), std::string::npos);
+  EXPECT_NE(svg.find(">dhry, Dhrystone 1.1: VAX MIPS<"), std::string::npos);
+  // Cells: each record is the fastest of its program in every module.
+  EXPECT_EQ(matches(svg, "text-anchor=\"middle\"*>{}</text></g>"), std::vector<std::string>(16, "100"));
   EXPECT_EQ(matches(svg, "font-size=\"12\" clip-path=\"url(#labels*)\">{}</text>"),
             (std::vector<std::string>{"Dell, &quot;Optiplex&quot; 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz",
                                       "Zeos, &quot;Pantera&quot; 90% \xC2\xB7 Pentium P5 \xC2\xB7 90 MHz",
                                       "Gateway 2000, &quot;P5-90&quot; \xC2\xB7 Pentium \xC2\xB7 90 MHz"}));
 }
 
-TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsRead) {
-  std::vector<Record> records = parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcal);
+TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsReadEachProgramInItsSection) {
+  std::vector<Record> records =
+      parse("Whets.txt", fixtures::kWhetform + fixtures::kWhetcalNoQuestions + fixtures::kWhetcal);
+  records[1].mwips.value = 50;
+  records[1].mwips.text = "50.000";
   std::string pattern2 = "font-size=\"11\">{}</text>";
   EXPECT_EQ(matches(results::makeChartFormatter({})->render(records), pattern2),
-            (std::vector<std::string>{"78.873", "45.678"}));
+            (std::vector<std::string>{"78.873", "50.000", "45.678"}));
   results::ChartOptions asRead;
   asRead.sort = results::SortKey::File;
   EXPECT_EQ(matches(results::makeChartFormatter(asRead)->render(records), pattern2),
-            (std::vector<std::string>{"45.678", "78.873"}));
+            (std::vector<std::string>{"50.000", "78.873", "45.678"}));
 }
 
 // The tooltip of a row: one line per detail, each made safe on its own.
@@ -535,16 +538,16 @@ TEST(BenchresultsChart, DrawsTheFastestRowsAndSaysHowManyAreLeftOut) {
   std::vector<Record> dhry = parse("Dhry.txt", fixtures::kDhry);
   records.insert(records.end(), dhry.begin(), dhry.end());
   results::ChartOptions options;
-  options.top = 2;
+  options.top = 1;
   options.sort = results::SortKey::File;
   auto chart = results::makeChartFormatter(options);
   std::string svg = chart->render(records);
   EXPECT_EQ(matches(svg, "font-size=\"11\">{}</text>"),
-            (std::vector<std::string>{"78.873", "50.000", "15.78"}));
-  EXPECT_NE(svg.find(">the 2 fastest of each kind shown, 1 left out; 4 records from Whets.txt, Dhry.txt</text>"),
+            (std::vector<std::string>{"78.873", "45.678", "15.78"}));
+  EXPECT_NE(svg.find(">the 1 fastest of each program shown, 1 left out; 4 records from Whets.txt, Dhry.txt</text>"),
             std::string::npos);
   EXPECT_EQ(chart->notes(), (std::vector<std::string>{
-                                "the chart shows the 2 fastest records of each kind; 1 record is left "
+                                "the chart shows the 1 fastest records of each program; 1 record is left "
                                 "out (--top sets how many are shown)"}));
 }
 

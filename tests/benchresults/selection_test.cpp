@@ -78,9 +78,10 @@ TEST(BenchresultsSelection, FiltersAndSorts) {
       {"a match ignores case", cpu, {1, 33, 65, 119}},
       {"all matches must hold", both, {33}},
       {"no match", none, {}},
-      // MWIPS before VAX MIPS; a record without a rating last of its kind.
-      {"fastest first", rating, {65, 1, 33, 119, 97}},
-      {"slowest first", ratingReversed, {33, 1, 65, 119, 97}},
+      // Each program ranked apart (whetcal, whetform, dhry); a record
+      // without a rating last of its program.
+      {"fastest first", rating, {65, 1, 119, 33, 97}},
+      {"slowest first", ratingReversed, {1, 65, 119, 33, 97}},
       {"newest first, ties as read", date, {65, 1, 33, 119, 97}},
       {"as read, turned round", fileReversed, {119, 97, 65, 33, 1}},
   };
