@@ -33,6 +33,11 @@ div.scroll table { margin: 0; }
 figure.history { margin: 0.8em 0; max-width: 660px; }
 figure.history svg { width: 100%; height: auto; border: 1px solid #ddd; }
 abbr.inconsistent { color: #a33; font-size: 0.85em; }
+td.number { white-space: nowrap; }
+@media (max-width: 600px) {
+  body { margin: 0.6em; }
+  th, td { padding: 0.2em 0.4em; }
+}
 )";
 
 namespace {
@@ -191,7 +196,7 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown,
   std::string title =
       (r.pcModel.empty() ? std::string("Record ") + std::to_string(s.id) : r.pcModel) + " - " +
       programName(r.program);
-  std::string body = "<h1>" + html(title) + "</h1>\n<table>";
+  std::string body = "<h1>" + html(title) + "</h1>\n<div class=\"scroll\"><table>";
   auto row = [&](const std::string& name, const std::string& value) {
     body += "<tr><th>" + html(name) + "</th><td>" + html(value) + "</td></tr>\n";
   };
@@ -213,7 +218,7 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown,
     std::string text = std::string("faster than ") + percent(standing->slower, standing->records) +
                        " of the " + std::to_string(standing->records) + " " +
                        programName(r.program) + " records";
-    if (standing->sameCpu > 0 && !standing->cpu.empty())
+    if (standing->sameCpu > 1 && !standing->cpu.empty())
       text += ", and than " + percent(standing->slowerSameCpu, standing->sameCpu) + " of the " +
               std::to_string(standing->sameCpu) + " with CPU " + standing->cpu;
     row("standing", text);
@@ -233,7 +238,7 @@ std::string recordPage(const StoredRecord& s, results::PersonalFields shown,
     raw += html(line) + "\n";
     begin = end + 1;
   }
-  body += "</table>\n<h2>As filed</h2>\n<pre>" + raw + "</pre>\n";
+  body += "</table></div>\n<h2>As filed</h2>\n<pre>" + raw + "</pre>\n";
   return page(title, body);
 }
 
@@ -413,7 +418,7 @@ std::string ratingOverTime(const std::vector<StoredRecord>& records) {
     for (double v : {0.0, top})
       out += "<text x=\"" + results::fixedText(left - 6, 1) + "\" y=\"" +
              results::fixedText(y(v) + 4, 1) + "\" font-size=\"11\" text-anchor=\"end\">" +
-             results::fixedText(v, v < 10 ? 2 : 0) + "</text>";
+             results::fixedText(v, v > 0 && v < 10 ? 2 : 0) + "</text>";
     for (const StoredRecord* s : {points.front(), points.back()}) {
       const Record& r = s->record;
       bool end = s == points.back() && points.size() > 1;

@@ -2,11 +2,15 @@
 # The archive's page in a real browser: a server on a free loopback port
 # over a fresh SQLite file, the example records uploaded with
 # `benchresults upload`, then headless chromium loads the page: its DOM
-# must hold every uploaded machine and no script, and a screenshot is
-# written for doc/archive.md.
+# must hold every uploaded machine and no script; the pages of a machine,
+# of two machines side by side and of a record must hold no script and
+# keep their tables in scrolling boxes; each is shot at 1280 and 420 px
+# wide beside SCREENSHOT (the records page at 1280 is SCREENSHOT itself),
+# for doc/archive.md.
 # Usage: browser_test.sh BENCHRESULTS EXAMPLE_DIR SCREENSHOT.png
 set -euo pipefail
 bin=$1 examples=$2 screenshot=$3
+shots=$(dirname "$screenshot")
 # A cross build's benchresults runs under its emulator (words in
 # BENCHRESULTS_EMULATOR, e.g. "qemu-aarch64 -L /"); chromium is the host's.
 read -r -a emulator <<<"${BENCHRESULTS_EMULATOR:-}"
@@ -56,9 +60,33 @@ if grep -qi '<script' "$tmp/dom.html"; then
 fi
 grep -q '<img class="chart" src="/chart.svg' "$tmp/dom.html" || { echo "no chart on the page"; status=1; }
 
-timeout 60 "$chromium" "${flags[@]}" --hide-scrollbars --window-size=1280,1100 \
-  --screenshot="$screenshot" "$url/" >>"$tmp/chromium.log" 2>&1 || {
-  echo "chromium failed to take the screenshot:"; tail -20 "$tmp/chromium.log"; exit 1; }
-[ -s "$screenshot" ] || { echo "no screenshot"; status=1; }
-[ $status -eq 0 ] && echo "the page lists every machine; screenshot in $screenshot"
+# The pages of a machine, of two machines side by side and of a record.
+machines=($(grep -o 'href="/machines/[0-9a-f]*"' "$tmp/dom.html" | sed 's|.*/||; s|"||' | awk '!seen[$0]++'))
+[ ${#machines[@]} -ge 2 ] || { echo "fewer than two machine links on the page"; exit 1; }
+record=$(grep -o 'href="/records/[0-9]*"' "$tmp/dom.html" | head -1 | sed 's|.*/||; s|"||')
+pages=("/" "/machines/${machines[0]}" "/compare?a=${machines[0]}&b=${machines[1]}"
+       "/records/$record")
+names=(page machine side-by-side record)
+for k in "${!pages[@]}"; do
+  timeout 60 "$chromium" "${flags[@]}" --dump-dom "$url${pages[$k]}" >"$tmp/page.html" 2>>"$tmp/chromium.log" || {
+    echo "chromium failed on ${pages[$k]}"; exit 1; }
+  if grep -qi '<script' "$tmp/page.html"; then echo "${pages[$k]} holds a script"; status=1; fi
+  # A table scrolls in its box on a narrow screen instead of being cut.
+  tables=$(grep -o '<table' "$tmp/page.html" | wc -l || true)
+  boxed=$(grep -o '<div class="scroll"><table' "$tmp/page.html" | wc -l || true)
+  if [ "$tables" -ne "$boxed" ]; then
+    echo "${pages[$k]}: $((tables - boxed)) of its $tables tables are not in a scrolling box"
+    status=1
+  fi
+  # Each page at a desktop's width and a phone's.
+  for width in 1280 420; do
+    shot=$shots/archive-${names[$k]}$([ $width = 1280 ] || echo "-$width").png
+    [ "${names[$k]}" = page ] && [ $width = 1280 ] && shot=$screenshot
+    timeout 60 "$chromium" "${flags[@]}" --hide-scrollbars --window-size=$width,1100 \
+      --screenshot="$shot" "$url${pages[$k]}" >>"$tmp/chromium.log" 2>&1 || {
+      echo "chromium failed to take the screenshot of ${pages[$k]}:"; tail -20 "$tmp/chromium.log"; exit 1; }
+    [ -s "$shot" ] || { echo "no screenshot $shot"; status=1; }
+  done
+done
+[ $status -eq 0 ] && echo "the pages list every machine; screenshots in $shots"
 exit $status
