@@ -5,6 +5,8 @@
 
 #include "tests/archive/archive_fixture.h"
 
+#include "results/machine.h"
+#include "results/parser.h"
 #include "tests/support/text_compare.h"
 
 namespace archivetest {
@@ -70,12 +72,23 @@ class ArchivePrivacy : public ArchiveTest {
       paths.push_back("/api/records/" + std::to_string(id));
       paths.push_back("/records/" + std::to_string(id));
     }
+    // The machines' pages, and two of them side by side.
+    std::vector<std::string> machines;
+    for (const results::Record& r : results::parseText("Whets.txt", personalRecords()).records)
+      machines.push_back(results::MachineIdentity::of(r).id());
+    for (const std::string& m : machines) paths.push_back("/machines/" + m);
+    paths.push_back("/compare?a=" + machines[0] + "&b=" + machines[2] + "&include=inconsistent");
     std::vector<std::pair<std::string, std::string>> answers;
     auto client = server_->client();
     for (const std::string& path : paths) {
       auto r = client->Get(path.c_str(), headers);
       EXPECT_TRUE(r) << path;
-      if (r) answers.emplace_back(path, r->body);
+      if (!r) continue;
+      answers.emplace_back(path, r->body);
+      // The pages that show records show them (the errors are asked for).
+      if (path.find("/machines/") == 0 || path.find("/compare?a=") == 0 ||
+          path.find("/records/") == 0)
+        EXPECT_EQ(r->status, 200) << path;
     }
     return answers;
   }
