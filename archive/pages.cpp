@@ -548,9 +548,9 @@ std::string sideBySidePage(const Beside& a, const Beside& b, bool includeInconsi
       }
     if (counts[0] == 0 && counts[1] == 0) continue;
     any = true;
+    auto records = [](long long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
     body += std::string("<h2>") + programName(program) + "</h2>\n<p class=\"note\">A: " +
-            std::to_string(counts[0]) + " records, B: " + std::to_string(counts[1]) +
-            " records.</p>\n<div class=\"scroll\"><table><thead><tr><th>Measure</th><th>A</th>"
+            records(counts[0]) + ", B: " + records(counts[1]) + ".</p>\n<div class=\"scroll\"><table><thead><tr><th>Measure</th><th>A</th>"
             "<th>B</th><th>B / A</th><th>Faster</th></tr></thead><tbody>\n";
     for (std::size_t k = 0; k < measures; ++k) {
       std::string name =

@@ -61,7 +61,9 @@ fi
 grep -q '<img class="chart" src="/chart.svg' "$tmp/dom.html" || { echo "no chart on the page"; status=1; }
 
 # The pages of a machine, of two machines side by side and of a record.
-machines=($(grep -o 'href="/machines/[0-9a-f]*"' "$tmp/dom.html" | sed 's|.*/||; s|"||' | awk '!seen[$0]++'))
+# Two machines with whetcal records, the fastest first.
+timeout 60 "$chromium" "${flags[@]}" --dump-dom "$url/?program=whetcal" >"$tmp/whetcal.html" 2>>"$tmp/chromium.log"
+machines=($(grep -o 'href="/machines/[0-9a-f]*"' "$tmp/whetcal.html" | sed 's|.*/||; s|"||' | awk '!seen[$0]++'))
 [ ${#machines[@]} -ge 2 ] || { echo "fewer than two machine links on the page"; exit 1; }
 record=$(grep -o 'href="/records/[0-9]*"' "$tmp/dom.html" | head -1 | sed 's|.*/||; s|"||')
 pages=("/" "/machines/${machines[0]}" "/compare?a=${machines[0]}&b=${machines[1]}"
