@@ -42,7 +42,8 @@ CommandLine::CommandLine()
   app_.require_subcommand(1);
   app_.footer(
       "FILES are results files, in any mix, with CR LF or LF line ends; - reads standard input; "
-      "a directory stands for every Whets.txt and Dhry.txt below it.\nExit status: 0 all files "
+      "a directory stands for every results file below it (a .txt file, any name, whose start holds "
+      "a record).\nExit status: 0 all files "
       "read; 1 a file could not be read or written, or a part of it is not a readable record "
       "(reported on stderr and left out); 2 usage error.");
   app_.failure_message([](const CLI::App*, const CLI::Error& e) {

@@ -1,9 +1,11 @@
 #include "benchresults/inputs.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "results/parser.h"
 #include "results/text.h"
 
 namespace benchresults {
@@ -18,10 +20,23 @@ std::string lower(std::string text) {
   return text;
 }
 
+// Whether a file found in a directory is a results file: its name ends in
+// .txt (any case) and its first 4 KiB hold the start of a record, so that
+// a renamed results file is read and other text files are passed over.
+bool looksLikeResults(const fs::path& path) {
+  if (lower(path.extension().string()) != ".txt") return false;
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (!file) return true;  // read it, so that the reason is reported
+  char head[4096];
+  const std::size_t n = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return results::holdsRecordStart(std::string_view(head, n));
+}
+
 }  // namespace
 
-// A directory stands for every Whets.txt and Dhry.txt below it (any case),
-// in the order of their paths.
+// A directory stands for every results file below it, in the order of
+// their paths.
 bool expandInputs(const std::vector<std::string>& names, std::vector<Input>& inputs) {
   bool allFound = true;
   for (const std::string& name : names) {
@@ -43,15 +58,14 @@ bool expandInputs(const std::vector<std::string>& names, std::vector<Input>& inp
     }
     for (; walk != end; walk.increment(error)) {
       if (error) break;
-      std::string file = lower(walk->path().filename().string());
-      if ((file == "whets.txt" || file == "dhry.txt") && walk->is_regular_file(error))
+      if (walk->is_regular_file(error) && looksLikeResults(walk->path()))
         found.push_back(walk->path().string());
     }
     if (error) {
       complain("cannot read the directory " + name + " whole: " + error.message());
       allFound = false;
     }
-    if (found.empty()) complain(name + ": no Whets.txt or Dhry.txt in this directory or below it");
+    if (found.empty()) complain(name + ": no results files in this directory or below it");
     std::sort(found.begin(), found.end());
     for (std::string& path : found) {
       auto identity = platform::regularFileIdentity(path);

@@ -192,4 +192,17 @@ std::string describe(const Problem& problem) {
   return problem.file + ":" + std::to_string(problem.line) + ": " + problem.message;
 }
 
+bool holdsRecordStart(std::string_view head) {
+  for (std::size_t begin = 0; begin < head.size();) {
+    std::size_t end = head.find('\n', begin);
+    if (end == std::string_view::npos) end = head.size();
+    std::string_view line = head.substr(begin, end - begin);
+    if (begin == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a BOM
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (titleLayout(line)) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 }  // namespace results

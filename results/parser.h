@@ -97,6 +97,10 @@ void parseResults(const std::string& fileName, ByteSource& source, ParseOutcome&
 // A whole file held in memory (an upload, a test fixture).
 ParseOutcome parseText(const std::string& fileName, std::string_view text);
 
+// Whether the start of a file holds the title line of a record of one of
+// the three programs: a results file under any name.
+bool holdsRecordStart(std::string_view head);
+
 // "FILE:LINE: message", the form in which problems are reported.
 std::string describe(const Problem& problem);
 

@@ -196,7 +196,7 @@ TEST_F(BenchresultsRun, ReportsWhatItCannotReadAndExitsWithOne) {
   RunResult r = run({"list", "Whets.txt", "missing.txt", "results", "Dhry.txt"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_SAME_TEXT(
-      "benchresults: results: no Whets.txt or Dhry.txt in this directory or below it\n"
+      "benchresults: results: no results files in this directory or below it\n"
       "benchresults: Whets.txt:33: this line is not part of a results record: \"a note\"\n"
       "benchresults: cannot read missing.txt: No such file or directory\n"
       "benchresults: 1 part of the input could not be read as records and is left out\n",
@@ -268,8 +268,9 @@ TEST_F(BenchresultsRun, WritesEachFormatToStdoutOrAFile) {
   EXPECT_EQ(forced.out.rfind("<!DOCTYPE html>", 0), 0u);
 }
 
-// A directory stands for every Whets.txt and Dhry.txt below it, in any
-// case, in the order of their paths; other files are not read.
+// A directory stands for every results file below it, in the order of
+// their paths: a .txt file (any case) whose first 4 KiB hold the start of
+// a record, whatever its name; other files are not read.
 TEST_F(BenchresultsRun, ReadsTheResultsFilesBelowADirectory) {
   for (const char* sub : {"/lab", "/lab/b", "/lab/a", "/lab/a/deep"}) mkdir((dir_ + sub).c_str(), 0700);
   write("lab/b/Whets.txt", crlf(fixtures::kWhetform));
@@ -277,14 +278,18 @@ TEST_F(BenchresultsRun, ReadsTheResultsFilesBelowADirectory) {
   write("lab/a/deep/whets.txt", crlf(fixtures::kWhetcal));
   write("lab/a/notes.txt", "not results\n");
   write("lab/Whets.txt.bak", crlf(fixtures::kWhetcal));
+  // Renamed as the programs' closing notice suggests.
+  write("lab/a/P6 at 200.Txt", "\r\n" + crlf(fixtures::kWhetcalNoQuestions));
+  write("lab/late.txt", std::string(4096, '.') + "\n" + crlf(fixtures::kWhetcal));
   RunResult r = run({"list", "lab"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_SAME_TEXT(
-      "File:line               Program   Month   PC model               CPU          Clock MHz  Rating\n"
-      "lab/a/DHRY.TXT:1        dhry      3/1997  Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n"
-      "lab/a/deep/whets.txt:1  whetcal   3/2026  Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
-      "lab/b/Whets.txt:1       whetform  3/2026  Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS     inconsistent\n",
+      "File:line               Program   Month    PC model               CPU          Clock MHz  Rating\n"
+      "lab/a/DHRY.TXT:1        dhry      3/1997   Gateway 2000, \"P5-90\"  Pentium      90          15.78  VAX MIPS\n"
+      "lab/a/P6 at 200.Txt:2   whetcal   12/1999                                                 78.873  MWIPS\n"
+      "lab/a/deep/whets.txt:1  whetcal   3/2026   Dell, \"Optiplex\" 100%  Pentium Pro  200        78.873  MWIPS\n"
+      "lab/b/Whets.txt:1       whetform  3/2026   Zeos, \"Pantera\" 90%    Pentium P5   90         45.678  MWIPS     inconsistent\n",
       r.out);
 }
 
