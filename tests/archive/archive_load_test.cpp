@@ -458,8 +458,13 @@ TEST(ArchiveServeCommand, RaisesItsOpenFileLimitAndSaysHowManyConnectionsItHolds
   std::string dir = testsupport::makeTempDir("archive-files-");
   testsupport::RunOptions run;
   run.hostProgram = true;
-  run.args = {"-c", "ulimit -Sn 1024 && exec \"$0\" serve --db \"$1\" --listen 127.0.0.1:0 2>&1",
-              BENCHRESULTS_PATH, dir + "/results.sqlite"};
+  // The program through the build's launcher (a cross build's emulator).
+  run.args = {"-c",
+              "ulimit -Sn 1024 && db=$1 && shift && exec \"$@\" serve --db \"$db\" "
+              "--listen 127.0.0.1:0 2>&1",
+              "sh", dir + "/results.sqlite"};
+  for (const std::string& word : testsupport::buildLauncher().prefix) run.args.push_back(word);
+  run.args.push_back(BENCHRESULTS_PATH);
   run.signalWhenOutputContains = "; uploads";
   run.killSignal = SIGTERM;
   run.timeoutSeconds = 60;
