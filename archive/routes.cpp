@@ -547,6 +547,7 @@ class Archive {
     std::string next = nextCursor(p, rows, more);
     // Written as it goes: a page of records builds no tree of values.
     std::string body;
+    body.reserve(rows.size() * 3072 + 512);  // a Whetstone record's JSON is about 2.5 KB
     results::JsonWriter w(body, 2);
     w.startObject();
     w.key("schema");

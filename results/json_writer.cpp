@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <variant>
@@ -16,50 +17,56 @@ namespace results {
 
 namespace {
 
-// RapidJSON's output stream: the caller's string.
+// RapidJSON's output stream: the caller's string. Indentation goes in
+// one append (found by argument-dependent lookup in place of RapidJSON's
+// loop of Put).
 struct Appender {
   using Ch = char;
   std::string& out;
   void Put(char c) { out += c; }
   void Flush() {}
 };
+inline void PutN(Appender& stream, char c, std::size_t n) { stream.out.append(n, c); }
 
 using Compact = rapidjson::Writer<Appender>;
 using Pretty = rapidjson::PrettyWriter<Appender>;
 
 // A string as nlohmann-json's dump writes it (ensure_ascii off, invalid
-// bytes replaced). ASCII is escaped here by the same rules; text with
-// other bytes, rare in the records, goes through nlohmann-json itself, so
-// that invalid bytes are replaced exactly as it replaces them.
-void quoteInto(std::string& raw, std::string_view text) {
-  raw.clear();
-  raw += '"';
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      raw = nlohmann::json(std::string(text))
-                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// bytes replaced), appended to out. ASCII is escaped here by the same
+// rules; text with other bytes, rare in the records, goes through
+// nlohmann-json itself, so that invalid bytes are replaced exactly as it
+// replaces them.
+void appendQuoted(std::string& out, std::string_view text) {
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      out += nlohmann::json(std::string(text))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return;
     }
+  out += '"';
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + from, i - from);
+    from = i + 1;
     switch (c) {
-      case '"': raw += "\\\""; break;
-      case '\\': raw += "\\\\"; break;
-      case '\b': raw += "\\b"; break;
-      case '\f': raw += "\\f"; break;
-      case '\n': raw += "\\n"; break;
-      case '\r': raw += "\\r"; break;
-      case '\t': raw += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-          raw += escaped;
-        } else {
-          raw += ch;
-        }
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+        out += escaped;
+      }
     }
   }
-  raw += '"';
+  out.append(text.data() + from, text.size() - from);
+  out += '"';
 }
 
 }  // namespace
@@ -67,7 +74,6 @@ void quoteInto(std::string& raw, std::string_view text) {
 struct JsonWriter::Impl {
   Appender stream;
   std::variant<Compact, Pretty> writer;
-  std::string scratch;
 
   Impl(std::string& out, int indent) : stream{out}, writer(std::in_place_type<Compact>, stream) {
     if (indent > 0) {
@@ -78,6 +84,13 @@ struct JsonWriter::Impl {
   template <class F>
   void with(F&& f) {
     std::visit(f, writer);
+  }
+  // What goes before a value (comma, line end, indentation, ": " after a
+  // key), written by RapidJSON, which keeps the document's structure; the
+  // value's own text is then appended here at once.
+  std::string& before(rapidjson::Type type) {
+    with([type](auto& w) { w.RawValue("", 0, type); });
+    return stream.out;
   }
 };
 
@@ -98,22 +111,24 @@ void JsonWriter::endArray() {
 }
 void JsonWriter::key(std::string_view name) {
   // Keys are the suite's own names, which need no escaping.
-  impl_->with([&](auto& w) { w.Key(name.data(), rapidjson::SizeType(name.size())); });
+  std::string& out = impl_->before(rapidjson::kStringType);
+  out += '"';
+  out += name;
+  out += '"';
 }
 void JsonWriter::string(std::string_view text) {
-  quoteInto(impl_->scratch, text);
-  impl_->with([&](auto& w) {
-    w.RawValue(impl_->scratch.data(), impl_->scratch.size(), rapidjson::kStringType);
-  });
+  appendQuoted(impl_->before(rapidjson::kStringType), text);
 }
 void JsonWriter::number(long long value) {
-  impl_->with([&](auto& w) { w.Int64(value); });
+  char text[24];
+  impl_->before(rapidjson::kNumberType)
+      .append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 void JsonWriter::number(double value) {
   if (!std::isfinite(value)) return null();
   char text[64];
   char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-  impl_->with([&](auto& w) { w.RawValue(text, std::size_t(end - text), rapidjson::kNumberType); });
+  impl_->before(rapidjson::kNumberType).append(text, end);
 }
 void JsonWriter::null() {
   impl_->with([](auto& w) { w.Null(); });
