@@ -72,6 +72,9 @@ class Connection {
     // The archive's statements are short: compiling one (which PostgreSQL
     // does for a large upload's store statement) costs more than it saves.
     PQclear(PQexec(conn_, "SET jit = off"));
+    // Room in memory for a large upload's staging rows (taken only as
+    // used; set before the session's first temporary table).
+    PQclear(PQexec(conn_, "SET temp_buffers = '64MB'"));
   }
   ~Connection() { PQfinish(conn_); }
 
@@ -138,6 +141,8 @@ class Connection {
         "CREATE TEMPORARY TABLE IF NOT EXISTS archive_staging ON COMMIT DELETE ROWS AS SELECT "
         "0::bigint AS n, " +
         columns + ", t.raw FROM records JOIN record_texts t ON false WITH NO DATA");
+    // Compressed once, when stored, not also on the way.
+    exec("ALTER TABLE archive_staging ALTER COLUMN raw SET STORAGE EXTERNAL");
     staging_ = true;
   }
 
