@@ -586,14 +586,21 @@ class Archive {
                    "text/csv; charset=utf-8");
   }
 
-  void record(const HttpRequest& req, HttpResponse& res) {
+  // The record the path names, as this reader may see it.
+  StoredRecord namedRecord(const HttpRequest& req, results::PersonalFields& shown) {
     std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
     if (!s) throw BadRequest{404, "no record has that id"};
-    results::PersonalFields shown = shownTo(req);
+    shown = shownTo(req);
     hideFromReader(*s, shown);
+    return std::move(*s);
+  }
+
+  void record(const HttpRequest& req, HttpResponse& res) {
+    results::PersonalFields shown;
+    StoredRecord s = namedRecord(req, shown);
     std::string body;
     results::JsonWriter w(body, 2);
-    writeRecord(w, *s, true, shown);
+    writeRecord(w, s, true, shown);
     w.key("schema");
     w.number((long long)results::kJsonSchema);
     w.endObject();
@@ -610,12 +617,10 @@ class Archive {
   }
 
   void recordPage(const HttpRequest& req, HttpResponse& res) {
-    std::optional<StoredRecord> s = store_.find(std::stoll(req.captures.at(0)));
-    if (!s) throw BadRequest{404, "no record has that id"};
-    results::PersonalFields shown = shownTo(req);
-    hideFromReader(*s, shown);
-    Standing standing = standingOf(*s, shown);
-    res.setContent(archive::recordPage(*s, shown, &standing), "text/html; charset=utf-8");
+    results::PersonalFields shown;
+    StoredRecord s = namedRecord(req, shown);
+    Standing standing = standingOf(s, shown);
+    res.setContent(archive::recordPage(s, shown, &standing), "text/html; charset=utf-8");
   }
 
   void chart(const HttpRequest& req, HttpResponse& res) {
