@@ -394,7 +394,9 @@ class ChartFormatter : public Formatter {
                num(bottom) + "\" stroke=\"" + (first ? "#888" : "#d5dbe3") + "\" stroke-width=\"1\"/>");
       first = false;
     }
-    svg.line("<clipPath id=\"labels" + std::string(whetstone ? "W" : "D") + "\"><rect x=\"" +
+    // One clip per section: its id names the program (ids are the
+    // document's, and each program has a section of its own).
+    svg.line("<clipPath id=\"labels-" + std::string(programName(program)) + "\"><rect x=\"" +
              std::to_string(kLeft) + "\" y=\"" + num(top) + "\" width=\"" +
              std::to_string(kInfoX - 6 - kLeft) + "\" height=\"" + num(bottom - top) +
              "\"/></clipPath>");
@@ -419,7 +421,7 @@ class ChartFormatter : public Formatter {
     svg.line("<g>");
     svg.line("<title>" + tip + "</title>");
     double baseline = top + 14.5;
-    std::string clip = std::string("clip-path=\"url(#labels") + (whetstone ? "W" : "D") + ")\"";
+    std::string clip = std::string("clip-path=\"url(#labels-") + programName(r.program) + ")\"";
     if (name.empty())
       svg.label(kLabelX, baseline, xmlEscape(fitText(displayText(place(r), "\xEF\xBF\xBD"), kLabelWidth, 12)),
                 "font-size=\"12\" fill=\"#777\" " + clip);

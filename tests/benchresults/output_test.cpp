@@ -502,6 +502,10 @@ TEST(BenchresultsChart, DrawsBarsToScaleAndTheModuleProfileAgainstTheFastest) {
             (std::vector<std::string>{"Dell, &quot;Optiplex&quot; 100% \xC2\xB7 Pentium Pro \xC2\xB7 200 MHz",
                                       "Zeos, &quot;Pantera&quot; 90% \xC2\xB7 Pentium P5 \xC2\xB7 90 MHz",
                                       "Gateway 2000, &quot;P5-90&quot; \xC2\xB7 Pentium \xC2\xB7 90 MHz"}));
+  // Each program's section clips its labels with a clip of its own: one id
+  // for two sections clipped the second one's labels away.
+  EXPECT_EQ(matches(svg, "<clipPath id=\"{}\">"),
+            (std::vector<std::string>{"labels-whetcal", "labels-whetform", "labels-dhry"}));
 }
 
 TEST(BenchresultsChart, OrdersRowsFastestFirstOrAsReadEachProgramInItsSection) {
