@@ -169,6 +169,9 @@ struct Server::Impl {
 
   static MHD_Result admit(void* cls, const sockaddr* address, socklen_t) {
     Impl& s = *static_cast<Impl*>(cls);
+    // A stopping server takes no new connection (the library's own way,
+    // quiescing the daemon, races its epoll threads and can abort).
+    if (s.stopping) return MHD_NO;
     std::string peer = plainAddress(platform::addressText(address));
     std::lock_guard<std::mutex> lock(s.connectionsMutex);
     if (s.total >= s.capacity) {
@@ -494,9 +497,9 @@ void Server::run() {
   Impl& s = *impl_;
   std::unique_lock<std::mutex> lock(s.stateMutex);
   s.stateChanged.wait(lock, [&] { return s.stopping.load(); });
-  // No new connections; what is under way is answered (the deadlines
-  // still hold, so this ends), then every connection is closed.
-  platform::closeSocket(MHD_quiesce_daemon(s.daemon));
+  // No new connections (admit() refuses them now); what is under way is
+  // answered (the deadlines still hold, so this ends), then every
+  // connection is closed.
   s.stateChanged.wait_for(lock, std::chrono::seconds(s.options.headerSeconds + s.options.bodySeconds),
                           [&] { return s.underWay == 0; });
   lock.unlock();

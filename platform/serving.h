@@ -35,9 +35,6 @@ std::string addressText(const void* sockaddr);
 // ways, so that its server reads the end and closes it.
 void cutConnection(int socket, const std::string& farewell);
 
-// Closes a socket that a server library handed back (-1: none).
-void closeSocket(int socket);
-
 // Raises the soft limit on open files to the hard one; returns the limit
 // now in force (-1 when it cannot be read).
 long raiseOpenFileLimit();

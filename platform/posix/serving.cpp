@@ -52,10 +52,6 @@ void cutConnection(int socket, const std::string& farewell) {
   shutdown(socket, SHUT_RDWR);
 }
 
-void closeSocket(int socket) {
-  if (socket >= 0) close(socket);
-}
-
 long raiseOpenFileLimit() {
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) != 0) return -1;
