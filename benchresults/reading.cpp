@@ -86,8 +86,6 @@ void reportTotals(const Pipeline& pipeline, const Formatter& formatter) {
              (pipeline.duplicates() == 1 ? " record was a copy" : " records were copies") +
              " of a record read before and " + (pipeline.duplicates() == 1 ? "is" : "are") +
              " listed once");
-  if (pipeline.duplicatesFull())
-    complain("too many different records to tell them all apart: later copies may be listed again");
   for (const std::string& note : formatter.notes()) complain(note);
   if (pipeline.problems() > 0)
     complain(std::to_string(pipeline.problems()) +

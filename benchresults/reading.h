@@ -28,7 +28,6 @@ class Pipeline : public results::RecordSink {
   std::size_t problems() const { return problems_; }
   std::size_t duplicates() const { return duplicates_; }
   std::size_t selectedRecords() const { return selected_; }
-  bool duplicatesFull() const { return seen_.full(); }
 
  private:
   const results::Selection& selection_;

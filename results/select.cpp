@@ -1,7 +1,12 @@
 #include "results/select.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/temporary_file.h"
 
 #include "results/plausibility.h"
 
@@ -93,20 +98,39 @@ bool sortsBefore(const SortPosition& a, const SortPosition& b, bool reverse) {
   return a.sequence < b.sequence;
 }
 
+namespace {
+
+bool slotBefore(const std::uint64_t (&a)[2], const std::uint64_t (&b)[2]) {
+  return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+}
+
+std::runtime_error spillError(const char* what) {
+  return std::runtime_error(std::string("duplicate detection: ") + what +
+                            " the temporary file: " + std::strerror(errno));
+}
+
+}  // namespace
+
+DuplicateFilter::DuplicateFilter(std::size_t maxSlots) : maxSlots_(maxSlots) {}
+
+DuplicateFilter::~DuplicateFilter() {
+  if (file_) std::fclose(file_);
+}
+
 bool DuplicateFilter::firstTime(std::string_view raw) {
   XXH128_hash_t hash = XXH3_128bits(raw.data(), raw.size());
   Slot wanted{hash.low64, hash.high64};
   if (wanted.low == 0 && wanted.high == 0) wanted.low = 1;  // 0,0 marks a free slot
-  if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3) grow();
+  if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3) {
+    if (slots_.size() < maxSlots_) grow();
+    else spill();
+  }
   std::size_t mask = slots_.size() - 1;
   for (std::size_t i = wanted.low & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.low == wanted.low && slot.high == wanted.high) return false;
     if (slot.low == 0 && slot.high == 0) {
-      if ((used_ + 1) * 4 > slots_.size() * 3) {
-        full_ = true;  // no room: the record is new as far as anyone can tell
-        return true;
-      }
+      if (!runs_.empty() && inRuns(wanted)) return false;
       slot = wanted;
       ++used_;
       return true;
@@ -116,7 +140,6 @@ bool DuplicateFilter::firstTime(std::string_view raw) {
 
 void DuplicateFilter::grow() {
   std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-  if (size > kMaxSlots) return;
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{});
   std::size_t mask = size - 1;
@@ -126,6 +149,48 @@ void DuplicateFilter::grow() {
     while (slots_[i].low != 0 || slots_[i].high != 0) i = (i + 1) & mask;
     slots_[i] = s;
   }
+}
+
+// The table's hashes, sorted, become a run of the file; the table is
+// emptied for the records that follow.
+void DuplicateFilter::spill() {
+  if (!file_ && !(file_ = platform::temporaryFile())) throw spillError("cannot create");
+  std::vector<Slot> sorted;
+  sorted.reserve(used_);
+  for (const Slot& s : slots_)
+    if (s.low != 0 || s.high != 0) sorted.push_back(s);
+  std::sort(sorted.begin(), sorted.end(), [](const Slot& a, const Slot& b) {
+    return slotBefore({a.high, a.low}, {b.high, b.low});
+  });
+  Run run;
+  run.first = written_;
+  run.count = sorted.size();
+  for (std::size_t k = 0; k < sorted.size(); k += kIndexStep) run.index.push_back(sorted[k]);
+  if (!platform::seekTo(file_, written_ * sizeof(Slot)) ||
+      std::fwrite(sorted.data(), sizeof(Slot), sorted.size(), file_) != sorted.size() ||
+      std::fflush(file_) != 0)
+    throw spillError("cannot write");
+  written_ += sorted.size();
+  runs_.push_back(std::move(run));
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  used_ = 0;
+}
+
+bool DuplicateFilter::inRuns(const Slot& wanted) {
+  auto before = [](const Slot& a, const Slot& b) { return slotBefore({a.high, a.low}, {b.high, b.low}); };
+  for (const Run& run : runs_) {
+    // The block whose first hash is the last not after the one wanted.
+    auto next = std::upper_bound(run.index.begin(), run.index.end(), wanted, before);
+    if (next == run.index.begin()) continue;
+    const std::uint64_t start = std::uint64_t(next - run.index.begin() - 1) * kIndexStep;
+    const std::size_t count = std::size_t(std::min<std::uint64_t>(kIndexStep, run.count - start));
+    block_.resize(count);
+    if (!platform::seekTo(file_, (run.first + start) * sizeof(Slot)) ||
+        std::fread(block_.data(), sizeof(Slot), count, file_) != count)
+      throw spillError("cannot read back");
+    if (std::binary_search(block_.begin(), block_.end(), wanted, before)) return true;
+  }
+  return false;
 }
 
 std::string duplicateNote() { return "the same record as one read before; listed once"; }

@@ -3,6 +3,7 @@
 // answer fields, removal of records that were read twice, and sorting.
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,25 +68,45 @@ SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t seque
 // True when a goes before b.
 bool sortsBefore(const SortPosition& a, const SortPosition& b, bool reverse);
 
-// Remembers the records seen by a 128-bit hash of their bytes; memory is
-// 16 bytes a slot, at most kMaxSlots slots (32 MiB, about 1.5 million
-// distinct records). Beyond that, new records are no longer remembered,
-// and full() says so.
+// Remembers the records seen by a 128-bit hash of their bytes, at any
+// number of records: 16 bytes a slot in memory, at most maxSlots slots
+// (32 MiB, about 1.57 million records); when that is full the hashes go,
+// sorted, to a temporary file as one more run, and each later record is
+// also looked up in the runs (one block of 4 KiB read per run, found from
+// an index of every 256th hash kept in memory).
 class DuplicateFilter {
  public:
   static constexpr std::size_t kMaxSlots = std::size_t(1) << 21;
-  // True the first time these bytes are seen.
+  explicit DuplicateFilter(std::size_t maxSlots = kMaxSlots);
+  ~DuplicateFilter();
+  DuplicateFilter(const DuplicateFilter&) = delete;
+  DuplicateFilter& operator=(const DuplicateFilter&) = delete;
+
+  // True the first time these bytes are seen. Throws std::runtime_error
+  // when the temporary file cannot be written or read back.
   bool firstTime(std::string_view raw);
-  bool full() const { return full_; }
+  // How many runs went to the temporary file.
+  std::size_t runs() const { return runs_.size(); }
 
  private:
   struct Slot {
     std::uint64_t low = 0, high = 0;
   };
+  struct Run {
+    std::uint64_t first = 0, count = 0;  // slot index in the file, and how many
+    std::vector<Slot> index;             // every kIndexStep-th slot of the run
+  };
+  static constexpr std::size_t kIndexStep = 256;
   void grow();
+  void spill();
+  bool inRuns(const Slot& wanted);
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
-  bool full_ = false;
+  std::size_t maxSlots_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t written_ = 0;  // slots in the file
+  std::vector<Run> runs_;
+  std::vector<Slot> block_;
 };
 
 // The whole selection on records held in memory: filtered, duplicates

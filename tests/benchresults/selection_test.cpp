@@ -147,4 +147,18 @@ TEST(BenchresultsSelection, KeepsOneOfRecordsThatAreTheSameBytes) {
   EXPECT_EQ(selectRecords(records, keepAll).size(), 6u);
 }
 
+// Past its memory the filter keeps its hashes in sorted runs of a
+// temporary file and stays exact: a table of 1024 slots spills every 768
+// records, so 20,000 records make 26 runs.
+TEST(BenchresultsDuplicates, StayExactPastTheMemoryBudget) {
+  DuplicateFilter seen(1024);
+  auto text = [](int k) { return "record " + std::to_string(k) + "\r\n"; };
+  for (int k = 0; k < 20000; ++k) ASSERT_TRUE(seen.firstTime(text(k))) << k;
+  EXPECT_EQ(seen.runs(), 26u);
+  for (int k : {0, 1, 255, 256, 767, 768, 10000, 19999}) EXPECT_FALSE(seen.firstTime(text(k))) << k;
+  for (int k = 0; k < 20000; k += 7) EXPECT_FALSE(seen.firstTime(text(k))) << k;
+  for (int k = 20000; k < 21000; ++k) EXPECT_TRUE(seen.firstTime(text(k))) << k;
+  for (int k = 20000; k < 21000; ++k) EXPECT_FALSE(seen.firstTime(text(k))) << k;
+}
+
 }  // namespace
