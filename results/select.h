@@ -70,13 +70,14 @@ bool sortsBefore(const SortPosition& a, const SortPosition& b, bool reverse);
 
 // Remembers the records seen by a 128-bit hash of their bytes, at any
 // number of records: 16 bytes a slot in memory, at most maxSlots slots
-// (32 MiB, about 1.57 million records); when that is full the hashes go,
+// (16 MiB, about 786,000 records; the table is doubled as it fills, so
+// the old and new tables, 24 MiB, are the peak); when that is full the hashes go,
 // sorted, to a temporary file as one more run, and each later record is
 // also looked up in the runs (one block of 4 KiB read per run, found from
 // an index of every 256th hash kept in memory).
 class DuplicateFilter {
  public:
-  static constexpr std::size_t kMaxSlots = std::size_t(1) << 21;
+  static constexpr std::size_t kMaxSlots = std::size_t(1) << 20;
   explicit DuplicateFilter(std::size_t maxSlots = kMaxSlots);
   ~DuplicateFilter();
   DuplicateFilter(const DuplicateFilter&) = delete;
