@@ -478,6 +478,27 @@ TEST_F(BenchresultsRun, ComparesMachines) {
   EXPECT_EQ(Json::parse(json.out).at("machines")[0].at("machine").at("cpu"), "Pentium");
 }
 
+// The shipped example of two lab machines, filed by whetcal under driven
+// clocks: the summary with its interval, test, outlier and sentence.
+TEST_F(BenchresultsRun, ComparesTheShippedExample) {
+  write("lab-runs.txt", readFile(std::string(EXAMPLES_DIR) + "/lab-runs.txt"));
+  RunResult r = run({"compare", "lab-runs.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "whetcal (MWIPS), 2 machines; ratios to #2 Test bench 2 \xC2\xB7 P55C \xC2\xB7 200 MHz \xC2\xB7 512K, the slowest\n"
+            "  #  Machine                                     n      median     cv         min         max  ratio (95% interval)             p\n"
+            "  1  Lab tower 3 \xC2\xB7 K6-III \xC2\xB7 450 MHz \xC2\xB7 256K       5      78.873   6.1%      73.131      85.094  3.40 (2.91\xE2\x80\x93" "3.71)             0.003\n"
+            "  2  Test bench 2 \xC2\xB7 P55C \xC2\xB7 200 MHz \xC2\xB7 512K        7      23.216   7.5%      20.756      25.903  1                         baseline  1 outlier\n"
+            "  Outliers (more than 3.5 modified z-scores from their machine's median; kept in every figure):\n"
+            "    #2  lab-runs.txt:321  25.903 MWIPS\n"
+            "  Lab tower 3 \xC2\xB7 K6-III \xC2\xB7 450 MHz \xC2\xB7 256K ran 3.40 (2.91\xE2\x80\x93" "3.71) times as fast as Test bench 2 \xC2\xB7 P55C \xC2\xB7 200 MHz \xC2\xB7 512K in whetcal (5 and 7 runs, p = 0.003)\n");
+  // Markdown and the baseline's forms on the same file.
+  RunResult markdown = run({"compare", "lab-runs.txt", "--format", "markdown", "--baseline", "lab tower"});
+  EXPECT_NE(markdown.out.find("| 2 | Test bench 2 \xC2\xB7 P55C \xC2\xB7 200 MHz \xC2\xB7 512K | 7 | 23.216 |"),
+            std::string::npos)
+      << markdown.out;
+}
+
 // On a terminal, hostile answers are shown harmless; into a file they are
 // kept.
 TEST_F(BenchresultsRun, SendsNoControlCharacterToATerminal) {
