@@ -162,8 +162,9 @@ int upload(const UploadSettings& s) {
     }
     std::string tried =
         retries == 0 ? (s.retry || !worthRetrying(outcome) ? "" : " (not retried: --no-retry)")
-                     : ", retried " + std::to_string(retries) + " times over " +
-                           std::to_string(waited) + " s";
+                     : ", retried " +
+                           (retries == 1 ? std::string("once") : std::to_string(retries) + " times") +
+                           " over " + std::to_string(waited) + " s";
 
     if (!outcome.answered()) {
       using platform::HttpFailure;
