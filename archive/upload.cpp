@@ -169,6 +169,7 @@ int upload(const UploadSettings& s) {
     if (!outcome.answered()) {
       using platform::HttpFailure;
       bool connecting = outcome.failure != HttpFailure::ConnectionReset &&
+                        outcome.failure != HttpFailure::Stalled &&
                         outcome.failure != HttpFailure::Other;
       std::string hint = outcome.failure != HttpFailure::TlsNotTrusted ? ""
                          : platform::httpClientTakesCaFile()

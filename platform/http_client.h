@@ -40,7 +40,8 @@ enum class HttpFailure {
   NameNotResolved,    // the server's name (or the proxy's) is not known
   ConnectionRefused,  // nothing listens there, or a firewall said no
   ConnectionReset,    // the connection broke before a whole answer came
-  TimedOut,           // no connection, or no progress, within the time
+  TimedOut,           // no connection (or, where that cannot be told, no answer) in time
+  Stalled,            // connected, then nothing sent or received for the idle time
   TlsNotTrusted,      // the server's certificate is not trusted (or not its name's)
   TlsFailed,          // no TLS connection (e.g. https:// to a plain HTTP port)
   Proxy,              // the proxy could not be used

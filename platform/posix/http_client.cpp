@@ -198,11 +198,13 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
       break;
     }
     case CURLE_OPERATION_TIMEDOUT: {
-      long connected = 0;
+      curl_off_t connected = 0;  // microseconds until connected; 0: never
       curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
-      fail(HttpFailure::TimedOut,
-           connected == 0 ? "no connection within " + std::to_string(o.connectTimeoutSeconds) + " s"
-                          : "no progress for " + std::to_string(o.idleTimeoutSeconds) + " s");
+      if (connected == 0)
+        fail(HttpFailure::TimedOut,
+             "no connection within " + std::to_string(o.connectTimeoutSeconds) + " s");
+      else
+        fail(HttpFailure::Stalled, "no progress for " + std::to_string(o.idleTimeoutSeconds) + " s");
       break;
     }
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -300,7 +300,7 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
     if (!WinHttpQueryDataAvailable(req.h, &available)) {
       DWORD code = GetLastError();
       return code == ERROR_WINHTTP_TIMEOUT
-                 ? fail(HttpFailure::TimedOut,
+                 ? fail(HttpFailure::Stalled,
                         "no progress for " + std::to_string(o.idleTimeoutSeconds) + " s")
                  : fail(HttpFailure::ConnectionReset, "connection reset");
     }
