@@ -213,8 +213,11 @@ HttpOutcome HttpClient::send(const HttpRequest& request) {
         return fail(proxy.empty() ? HttpFailure::ConnectionRefused : HttpFailure::Proxy,
                     through + "connection refused");
       case ERROR_WINHTTP_TIMEOUT:
+        // WinHTTP says the same for a connection never made and an answer
+        // that never came.
         return fail(HttpFailure::TimedOut,
-                    "no answer within " + std::to_string(o.idleTimeoutSeconds) + " s");
+                    "no connection within " + std::to_string(o.connectTimeoutSeconds) +
+                        " s or no answer within " + std::to_string(o.idleTimeoutSeconds) + " s");
       case ERROR_WINHTTP_CONNECTION_ERROR:
       case WSAECONNRESET:  // as Wine passes the socket's error on
       case WSAECONNABORTED:
