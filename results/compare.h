@@ -174,7 +174,8 @@ struct CompareOptions {
 
 // `compare` as an output format: it takes the records and writes the
 // summary when finished. Memory grows with the machines and configurations
-// (about 3 KB each) and 16 bytes a record.
+// (about 3 KB each) and 48 bytes a run (its rating and place, for the
+// machine and for its configuration).
 std::unique_ptr<Formatter> makeCompareFormatter(const CompareOptions& options);
 
 }  // namespace results

@@ -166,7 +166,7 @@ class CompareFormatter : public Formatter {
       }
     }
     geometricTable(out, summary);
-    if (options_.modules) modulesTables(out, summary);
+    if (options_.modules) modulesTables(out);
   }
 
   void geometricTable(std::string& out, const Summary& summary) const {
@@ -196,7 +196,7 @@ class CompareFormatter : public Formatter {
     return list.empty() ? "none in common" : list;
   }
 
-  void modulesTables(std::string& out, const Summary& summary) const {
+  void modulesTables(std::string& out) const {
     out += "\nEach machine's ratings and module rates: count, mean, sample standard deviation, "
            "min, max, and the ratio of the mean to the mean of the program's baseline\n";
     char line[160];
@@ -223,7 +223,6 @@ class CompareFormatter : public Formatter {
         }
       }
     }
-    (void)summary;
   }
 
   // Markdown: an answer is text, never markup.
