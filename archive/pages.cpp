@@ -84,6 +84,7 @@ const char* sortName(SortKey key) {
   switch (key) {
     case SortKey::Rating: return "rating";
     case SortKey::Date: return "date";
+    case SortKey::Program: return "program";
     default: return "file";
   }
 }
@@ -127,7 +128,7 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
             "see them.</p>\n";
   body += "<form method=\"get\" action=\"/\">" + selectionFields(request) +
           "<label>Sort <select name=\"sort\">";
-  for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::File})
+  for (SortKey k : {SortKey::Rating, SortKey::Date, SortKey::Program, SortKey::File})
     body += option(sortName(k), sortName(k), q.sort == k);
   body +=
       std::string("</select></label><label><input type=\"checkbox\" name=\"reverse\" value=\"1\"") +
@@ -142,7 +143,7 @@ std::string recordsPage(const PageRequest& request, const std::vector<StoredReco
     return std::string("<a href=\"") + html(href) + "\">" + shown + "</a>";
   };
   body += "<div class=\"scroll\"><table><thead><tr><th>Machine</th><th>CPU</th><th>Clock MHz</th><th>" +
-          sortLink("file", "Program") + "</th><th>" + sortLink("rating", "Rating") + "</th><th>" +
+          sortLink("program", "Program") + "</th><th>" + sortLink("rating", "Rating") + "</th><th>" +
           sortLink("date", "Date") + "</th></tr></thead><tbody>\n";
   for (const StoredRecord& s : records) {
     const Record& r = s.record;

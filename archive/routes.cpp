@@ -81,7 +81,7 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
 
   std::string sort = req.hasParam("sort") ? req.param("sort") : defaultSort;
   std::optional<results::SortKey> key = results::sortKeyNamed(sort);
-  if (!key) throw BadRequest{400, "sort must be rating, date or file"};
+  if (!key) throw BadRequest{400, "sort must be rating, date, file or program"};
   q.sort = *key;
 
   std::string reverse = req.param("reverse");

@@ -323,6 +323,9 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
   else if (query.sort == results::SortKey::Date)
     columns = {{"date_key", query.reverse, Value::of(key.dateKey)},
                {"id", false, Value::of(key.id)}};
+  else if (query.sort == results::SortKey::Program)
+    columns = {{"program", query.reverse, Value::of(key.program)},
+               {"id", false, Value::of(key.id)}};
   else
     columns = {{"id", query.reverse, Value::of(key.id)}};
   auto orderBy = [&](const char* prefix) {
@@ -379,6 +382,7 @@ StoredRecord rowToRecord(long long id, const std::string& file, long long line,
   results::ParseOutcome parsed = results::parseText(file, raw);
   if (!parsed.records.empty()) s.record = std::move(parsed.records.front());
   s.consistent = results::isConsistent(s.record);
+  s.key.program = programName(s.record.program);
   s.record.file = file;
   long span = s.record.lastLine - s.record.line;
   s.record.line = long(line);

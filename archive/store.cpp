@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "archive/store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
@@ -17,7 +18,10 @@ std::unique_ptr<Store> openStore(const std::string& location) {
 namespace {
 
 char orderLetter(results::SortKey sort) {
-  return sort == results::SortKey::Rating ? 'r' : sort == results::SortKey::Date ? 'd' : 'f';
+  return sort == results::SortKey::Rating    ? 'r'
+         : sort == results::SortKey::Date    ? 'd'
+         : sort == results::SortKey::Program ? 'p'
+                                             : 'f';
 }
 
 }  // namespace
@@ -33,6 +37,8 @@ std::string cursorText(results::SortKey sort, const PageKey& key, long long posi
                   position);
   } else if (sort == results::SortKey::Date) {
     std::snprintf(text, sizeof text, "d%lld-%lld-%lld", key.dateKey, key.id, position);
+  } else if (sort == results::SortKey::Program) {
+    std::snprintf(text, sizeof text, "p%s-%lld-%lld", key.program.c_str(), key.id, position);
   } else {
     std::snprintf(text, sizeof text, "f%lld-%lld", key.id, position);
   }
@@ -62,6 +68,12 @@ bool parseCursor(const std::string& text, results::SortKey sort, PageKey& key,
     ok = ok && k.ratingKey == k.ratingKey;  // no NaN
   } else if (sort == results::SortKey::Date) {
     ok = field(k.dateKey, 10, false) && field(k.id, 10, false) && field(position, 10, true);
+  } else if (sort == results::SortKey::Program) {
+    const char* dash = std::find(p, end, '-');
+    k.program.assign(p, dash);
+    ok = results::programNamed(k.program).has_value() && dash != end;
+    p = ok ? dash + 1 : p;
+    ok = ok && field(k.id, 10, false) && field(position, 10, true);
   } else {
     ok = field(k.id, 10, false) && field(position, 10, true);
   }

@@ -49,6 +49,7 @@ struct PageKey {
   double ratingKey = 0;
   long long dateKey = 0;
   long long id = 0;
+  std::string program;  // "dhry", "whetcal" or "whetform"
 };
 
 // A record read back: the parsed record (read again from its raw text, so

@@ -67,6 +67,7 @@ std::optional<SortKey> sortKeyNamed(std::string_view name) {
   if (name == "file") return SortKey::File;
   if (name == "rating") return SortKey::Rating;
   if (name == "date") return SortKey::Date;
+  if (name == "program") return SortKey::Program;
   return std::nullopt;
 }
 
@@ -88,6 +89,12 @@ SortPosition sortPosition(SortKey key, const Record& record, std::uint64_t seque
       if (record.rating().finite()) position.primary = -record.rating().value;  // fastest first
       break;
     case SortKey::Date: position.primary = -(double(record.year) * 12 + record.month); break;
+    case SortKey::Program: {
+      // By name, as the archive's SQL orders the text.
+      static const int kByName[] = {1, 2, 0};  // whetcal, whetform, dhry
+      position.primary = kByName[int(record.program)];
+      break;
+    }
   }
   return position;
 }

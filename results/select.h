@@ -33,7 +33,9 @@ std::string matchFieldNames();
 
 // rating: fastest first; date: newest first; file: as read (the files in
 // the order given, the records in file order).
-enum class SortKey { File, Rating, Date };
+// Program: by program name (dhry, whetcal, whetform), each in upload
+// order; the archive's pages sort by it.
+enum class SortKey { File, Rating, Date, Program };
 
 std::optional<SortKey> sortKeyNamed(std::string_view name);
 

@@ -135,6 +135,9 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
       // Newest first; ties in upload order, also reversed.
       {"sort=date", {"Alpha", "Zeos,", "Beta", "Gatew"}},
       {"sort=date&reverse=1", {"Gatew", "Alpha", "Zeos,", "Beta"}},
+      // By program name, each in upload order.
+      {"sort=program", {"Gatew", "Alpha", "Beta", "Zeos,"}},
+      {"sort=program&reverse=1", {"Zeos,", "Alpha", "Beta", "Gatew"}},
       {"program=whetcal", {"Alpha", "Beta"}},
       {"program=whetcal&sort=rating&include=inconsistent", {"Beta", "Alpha"}},
       {"program=dhry", {"Gatew"}},
@@ -162,6 +165,16 @@ TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
                   "\n")
         << path;
   }
+  // A cursor of the program order walks it one record a page.
+  std::vector<std::string> walked;
+  for (std::string path = "/api/records?sort=program&limit=1";;) {
+    Json answer = get(path).second;
+    for (const std::string& m : machines(answer)) walked.push_back(m);
+    if (!answer["next"].is_string() || walked.size() > 4) break;
+    path = "/api/records?sort=program&limit=1&after=" + answer["next"].get<std::string>();
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"Gatew", "Alpha", "Beta", "Zeos,"}));
+  EXPECT_EQ(get("/api/records?sort=program&after=pnothing-1-1").first, 400);
   EXPECT_EQ(get("/api/records?limit=2&offset=1").second["next_offset"], 3);
   EXPECT_TRUE(get("/api/records?limit=2&offset=2").second["next_offset"].is_null());
 }
@@ -458,7 +471,7 @@ TEST_P(ArchiveApi, BadRequestsGetA4xxWithTheReason) {
   auto page = server_->client()->Get("/?sort=fast");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 400);
-  EXPECT_NE(page->body.find("sort must be rating, date or file"), std::string::npos);
+  EXPECT_NE(page->body.find("sort must be rating, date, file or program"), std::string::npos);
 }
 
 TEST_P(ArchiveApi, UploadsAreLimitedInSizeAndNeedTheTokenWhenOneIsSet) {

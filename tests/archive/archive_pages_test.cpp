@@ -134,7 +134,8 @@ TEST_P(ArchivePages, LinksKeepTheSelectionAndTheChartTakesALogScale) {
   for (const char* link : {"href=\"/api/records?program=whetcal&amp;sort=date\"",
                            "href=\"/api/records.csv?program=whetcal&amp;sort=date\"",
                            "&amp;scale=log\">Logarithmic scale</a>",
-                           "<div class=\"scroll\"><table>"})
+                           "<div class=\"scroll\"><table>",
+                           "href=\"/?program=whetcal&amp;sort=program\">Program</a>"})
     EXPECT_NE(page.find(link), std::string::npos) << link << "\n" << page;
   // The log axis runs over whole decades: 10, 100, 1000 MWIPS for ratings
   // from 95 to 240, and a bar for the slowest.
