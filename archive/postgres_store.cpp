@@ -329,7 +329,7 @@ class PostgresStore : public Store {
   }
 
  protected:
-  void transact(const std::function<void(const SqlRun&)>& work) override {
+  void transact(const std::function<void(const SqlRun&)>& work, bool) override {
     Lease lease(pool_);
     Connection& c = *lease;
     Transaction<Connection> transaction(c);

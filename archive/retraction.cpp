@@ -5,6 +5,9 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <set>
+
 #include "archive/store.h"
 
 namespace archive {
@@ -38,10 +41,26 @@ long long Store::newUpload(const std::string& keyHash, const std::string& upload
 
 std::vector<bool> Store::retracted(const std::vector<std::string>& hashes) {
   std::vector<bool> found(hashes.size(), false);
-  transact([&](const SqlRun& sql) {
-    for (std::size_t k = 0; k < hashes.size(); ++k)
-      found[k] = !sql("SELECT 1 FROM tombstones WHERE hash = ?", {hashes[k]}).empty();
-  });
+  if (hashes.empty()) return found;
+  // One statement per 500 hashes: an upload of many records costs few
+  // round trips (the tombstone table is usually empty or small).
+  constexpr std::size_t kBatch = 500;
+  std::set<std::string> gone;
+  transact(
+      [&](const SqlRun& sql) {
+        for (std::size_t from = 0; from < hashes.size(); from += kBatch) {
+          std::vector<std::string> batch(
+              hashes.begin() + std::ptrdiff_t(from),
+              hashes.begin() + std::ptrdiff_t(std::min(hashes.size(), from + kBatch)));
+          std::string marks;
+          for (std::size_t k = 0; k < batch.size(); ++k) marks += k ? ", ?" : "?";
+          for (const std::vector<std::string>& row :
+               sql("SELECT hash FROM tombstones WHERE hash IN (" + marks + ")", batch))
+            gone.insert(row[0]);
+        }
+      },
+      false);
+  for (std::size_t k = 0; k < hashes.size(); ++k) found[k] = gone.count(hashes[k]) > 0;
   return found;
 }
 
@@ -81,11 +100,13 @@ bool Store::retractRecord(long long id, const std::string& when) {
 
 std::vector<Tombstone> Store::tombstones() {
   std::vector<Tombstone> all;
-  transact([&](const SqlRun& sql) {
-    for (const std::vector<std::string>& row :
-         sql("SELECT hash, retracted FROM tombstones ORDER BY hash", {}))
-      all.push_back({row[0], row[1]});
-  });
+  transact(
+      [&](const SqlRun& sql) {
+        for (const std::vector<std::string>& row :
+             sql("SELECT hash, retracted FROM tombstones ORDER BY hash", {}))
+          all.push_back({row[0], row[1]});
+      },
+      false);
   return all;
 }
 

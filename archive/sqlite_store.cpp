@@ -255,10 +255,10 @@ class SqliteStore : public Store {
   }
 
  protected:
-  void transact(const std::function<void(const SqlRun&)>& work) override {
+  void transact(const std::function<void(const SqlRun&)>& work, bool writes) override {
     Lease lease(pool_);
     Connection& c = *lease;
-    Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
+    Transaction<Connection> transaction(c, writes ? "BEGIN IMMEDIATE" : "BEGIN");
     work([&](const std::string& sql, const std::vector<std::string>& params) {
       Statement s(c.handle(), sql);
       std::vector<Value> values;

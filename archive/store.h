@@ -147,7 +147,8 @@ class Store {
  protected:
   // Runs work in one transaction, committed when it returns and rolled
   // back when it throws.
-  virtual void transact(const std::function<void(const SqlRun&)>& work) = 0;
+  // writes: false when work only reads (SQLite then takes no write lock).
+  virtual void transact(const std::function<void(const SqlRun&)>& work, bool writes = true) = 0;
 };
 
 // A page's cursor in the API: the order's keys of the page's last record
