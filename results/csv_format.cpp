@@ -4,6 +4,7 @@
 
 #include "results/csv.h"
 
+#include <array>
 #include <charconv>
 
 #include "results/fields.h"
@@ -24,6 +25,20 @@ std::vector<std::string> csvHeadings() {
   return headings;
 }
 
+namespace {
+
+enum class CsvByte : unsigned char { Plain, Nul, Special };
+
+// The bytes that make a cell need quotes, and NUL, which is dropped.
+constexpr std::array<CsvByte, 256> kCsvBytes = [] {
+  std::array<CsvByte, 256> kinds{};
+  kinds[0] = CsvByte::Nul;
+  for (unsigned char c : {',', '"', '\r', '\n'}) kinds[c] = CsvByte::Special;
+  return kinds;
+}();
+
+}  // namespace
+
 void appendCsvCell(std::string& out, std::string_view text, bool answer,
                    const OutputOptions& options) {
   bool guard = answer && !options.raw && !text.empty() &&
@@ -32,16 +47,25 @@ void appendCsvCell(std::string& out, std::string_view text, bool answer,
   // (most texts have none and are used as they stand).
   std::string scratch;
   std::string_view value = text;
+  // One pass over the text finds both a NUL and a byte that needs quotes:
+  // every answer of every record comes through here.
+  bool hasNul = false, special = false;
+  for (char c : text) {
+    CsvByte kind = kCsvBytes[static_cast<unsigned char>(c)];
+    hasNul |= kind == CsvByte::Nul;
+    special |= kind == CsvByte::Special;
+  }
   if (options.terminal) {
     scratch = displayText(text, "?");
     value = scratch;
-  } else if (text.find('\0') != std::string_view::npos) {
+    special = value.find_first_of(",\"\r\n") != std::string_view::npos;
+  } else if (hasNul) {
     for (char c : text)
       if (c != '\0') scratch += c;
     value = scratch;
   }
   // The guard stands first, so only the text's own end can be a blank.
-  bool quote = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+  bool quote = special ||
                (!guard && !value.empty() && (value.front() == ' ' || value.front() == '\t')) ||
                (!value.empty() && (value.back() == ' ' || value.back() == '\t'));
   if (!quote) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -31,23 +32,36 @@ inline void PutN(Appender& stream, char c, std::size_t n) { stream.out.append(n,
 using Compact = rapidjson::Writer<Appender>;
 using Pretty = rapidjson::PrettyWriter<Appender>;
 
+// Bytes that a string cannot hold as they stand: those to escape, and
+// those of UTF-8 past ASCII.
+enum class JsonByte : unsigned char { Plain, Escape, Wide };
+constexpr std::array<JsonByte, 256> kJsonBytes = [] {
+  std::array<JsonByte, 256> kinds{};
+  for (int c = 0; c < 0x20; ++c) kinds[std::size_t(c)] = JsonByte::Escape;
+  kinds['"'] = kinds['\\'] = JsonByte::Escape;
+  for (int c = 0x80; c < 0x100; ++c) kinds[std::size_t(c)] = JsonByte::Wide;
+  return kinds;
+}();
+
 // A string as nlohmann-json's dump writes it (ensure_ascii off, invalid
 // bytes replaced), appended to out. ASCII is escaped here by the same
 // rules; text with other bytes, rare in the records, goes through
 // nlohmann-json itself, so that invalid bytes are replaced exactly as it
 // replaces them.
 void appendQuoted(std::string& out, std::string_view text) {
-  for (char ch : text)
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      out += nlohmann::json(std::string(text))
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      return;
-    }
+  std::size_t start = out.size();
   out += '"';
   std::size_t from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    JsonByte kind = kJsonBytes[c];
+    if (kind == JsonByte::Plain) continue;
+    if (kind == JsonByte::Wide) {
+      out.resize(start);
+      out += nlohmann::json(std::string(text))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      return;
+    }
     out.append(text.data() + from, i - from);
     from = i + 1;
     switch (c) {
