@@ -130,7 +130,7 @@ Step detailStep(const Layout& layout, int index) {
             if (!readLabelled(line, label, layout.labelWidth, value)) return expected(what, line);
             // whetform pads every answer to its field with blanks; the others
             // file the answer exactly as it was typed.
-            detailField(r, index)->assign(layout.paddedAnswers ? trimRight(value) : value);
+            setText(*detailField(r, index), layout.paddedAnswers ? trimRight(value) : value);
             return "";
           }};
 }
@@ -162,7 +162,7 @@ Step moduleStep(int index) {
             for (auto [token, number] : {std::pair{&result, &m.result}, std::pair{&rate, &m.rate},
                                          std::pair{&seconds, &m.seconds}})
               if (!parseNumber(token->text, *number)) return notANumber(what, token->text);
-            m.label.assign(trimRight(line.substr(0, result.end - result.text.size())));
+            setText(m.label, trimRight(line.substr(0, result.end - result.text.size())));
             // Both programs leave 11 blanks between an MFLOPS rate and the
             // time and one blank between a MOPS rate and the time (in 9-column
             // fields), so the distance between the two field ends tells the

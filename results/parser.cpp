@@ -122,7 +122,7 @@ class FileParser {
       }
       if (&step == &all.back()) {
         record.lastLine = line->number;
-        record.raw.assign(cursor_.bytes(begin, line->span.end));
+        setText(record.raw, cursor_.bytes(begin, line->span.end));
       }
       cursor_.advance();
     }

@@ -73,10 +73,10 @@ bool parseNumber(std::string_view token, Number& number) {
   // whetform writes no zero before a bare decimal point (.549, -.500).
   bool negative = token.front() == '-';
   if (token.size() > std::size_t(negative) && token[negative] == '.') {
-    number.text.assign(negative ? "-0" : "0");
+    setText(number.text, negative ? "-0" : "0");
     number.text.append(token.substr(negative));
   } else {
-    number.text.assign(token);
+    setText(number.text, token);
   }
   return true;
 }

@@ -39,6 +39,14 @@ inline bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// Replaces a string's text, keeping its room. Cheaper than assign(),
+// which must allow for the new text lying inside the old: the parser
+// sets some forty texts of every record this way.
+inline void setText(std::string& text, std::string_view value) {
+  text.clear();
+  text.append(value.data(), value.size());
+}
+
 struct Token {
   std::string_view text;
   std::size_t end;  // column after its last character
