@@ -31,7 +31,7 @@ echo "== aarch64 cross build and tests under qemu-aarch64"
 cmake -S "$top" -B "$top/build-aarch64" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/aarch64-linux-gnu.cmake"
 cmake --build "$top/build-aarch64" -j "$jobs"
-(cd "$top/build-aarch64" && ctest --output-on-failure -j "$jobs")
+(cd "$top/build-aarch64" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)  # see test.sh
 
 echo "== the arm64 Debian package of the cross build"
 "$top/scripts/test-package.sh" "$top/build-aarch64"

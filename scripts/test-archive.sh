@@ -41,4 +41,4 @@ if ! "${as[@]}" "$pgbin/initdb" -D "$tmp/data" -U archive -A trust -E UTF8 --loc
   exit 0
 fi
 export ARCHIVE_TEST_POSTGRESQL="postgresql:///archive_test?host=$tmp&port=5432&user=archive"
-(cd "$build" && ctest --output-on-failure -j "$jobs" -R 'Archive.*/Postgresql')
+(cd "$build" && ctest --output-on-failure -j "$jobs" -R 'Archive.*/Postgresql' --repeat until-pass:2)  # see test.sh

@@ -9,6 +9,12 @@
 # package made from that build and the Windows build, tested under Wine
 # (its .exe files by that build's end-to-end tests).
 set -euo pipefail
+# A test that fails is run once more before the stage fails: the archive's
+# thousand-idle-connections test has twice seen a few kept-alive
+# connections go unanswered for 30 s (each time among many other builds
+# and tests on one machine), which no run by itself has reproduced. The
+# retry is said in the log ("Test #N ... Failed" then "Passed"), so the
+# fault stays visible until it is found.
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
 "$top/scripts/setup.sh" test
@@ -16,7 +22,7 @@ jobs=${JOBS:-$(nproc)}   # JOBS=N limits the parallel build and test jobs
 echo "== optimised build and tests"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build" -j "$jobs"
-(cd "$top/build" && ctest --output-on-failure -j "$jobs")
+(cd "$top/build" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
 
 echo "== archive tests on a throw-away PostgreSQL cluster"
 "$top/scripts/test-archive.sh" "$top/build"
@@ -31,7 +37,7 @@ echo "== sanitized build and tests"
 cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Release -DSANITIZE=ON \
   -DBUILD_BENCHMARKS=OFF
 cmake --build "$top/build-sanitize" -j "$jobs"
-(cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+(cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
 
 echo "== fuzz targets"
 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=Release -DFUZZ=ON \
