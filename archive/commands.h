@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The archive's server commands: the server and the copy of one archive
 // database into another, each with its settings (the program benchresults

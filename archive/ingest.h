@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns the bytes of an uploaded results file into records to store, with
 // the same parser as the command line: each record keeps its lines exactly

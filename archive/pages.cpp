@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/pages.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The archive's web pages, rendered on the server: they need no script
 // (the Content-Security-Policy forbids any), and every text that came

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Connections of a store, one per thread at a time: a call leases one for
 // its duration and puts it back, and a new one is opened when all are in

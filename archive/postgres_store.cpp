@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PostgreSQL store, through libpq. Several servers may share one
 // database: the hash's unique index keeps a record once whichever server
 // stores it first, and migrations take an advisory lock so that servers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "archive/schema.h"
 
 #include <nlohmann/json.hpp>

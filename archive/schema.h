@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the two stores share: the columns a record is stored in, the SQL of
 // a selection (with the placeholders and functions of each dialect) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SQLite store: one database file in WAL mode with synchronous commits,
 // so that an upload that was answered survives a crash of the server or of
 // the machine. Each thread of the server takes a connection of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The archive's storage: one table of records, each with every parsed field,
 // its raw text, a content hash and where and when it was uploaded. Two

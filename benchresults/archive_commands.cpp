@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "benchresults/archive_commands.h"
 
 #include <CLI/CLI.hpp>

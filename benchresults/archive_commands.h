@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of the archive's commands: `upload` and `retract`
 // (every build),

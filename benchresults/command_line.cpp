@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "benchresults/command_line.h"
 
 #include <cstdio>

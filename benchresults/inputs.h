@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files benchresults reads: the names on its command line, a
 // directory standing for the results files below it.

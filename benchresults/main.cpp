@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // benchresults: reads the results files that the suite's programs append
 // (Whets.txt with whetcal and whetform records, Dhry.txt with dhry records)
 // and lists, exports, charts or compares their records.

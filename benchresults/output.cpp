@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "benchresults/output.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "benchresults/reading.h"
 
 #include <algorithm>

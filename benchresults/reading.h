@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every record read goes through: duplicates out, the selection, then
 // the format (directly, or sorted through the spool); and the totals said

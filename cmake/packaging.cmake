@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Packages of the suite, made with cpack from a build directory:
 #   cpack -G DEB     a Debian package (benchsuite_<version>_<arch>.deb)
 #   cpack -G ZIP     in the Windows build: a zip of the .exe files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the suite as Windows console programs (x86-64) with
 # Debian's MinGW-w64 (g++-mingw-w64-x86-64-posix).
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake

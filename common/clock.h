@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The benchmark clock: hundredths of a second since program start, from
 // the time of day, corrected once for midnight.

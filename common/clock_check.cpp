@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/clock_check.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checks on the clock that times a benchmark run, from outside the timed
 // intervals: a clock that stands still or crawls (the processor time shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The benchmark programs' command line. Each program describes what it
 // accepts in one table (a CommandLineTable); this code reads argv against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/questionnaire.h"
 
 #include "common/build_info.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The run-details questionnaire shared by the programs that file their
 // results: nine answers about the machine and its tester, and the month and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/results_log.h"
 
 #include "platform/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Filing one run's record in its results file, and what whetcal and dhry
 // say around it alike.

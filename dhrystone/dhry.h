@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Dhrystone 1.1 workload: its record type, global state, procedures and
 // the statements of one run. The widths are part of the benchmark: 16-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dhry: the Dhrystone 1.1 benchmark. Times passes of runs with a growing
 // run count until a pass takes longer than five seconds (at most ten
 // passes), checks the benchmark's state, prints microseconds per run,

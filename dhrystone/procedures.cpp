@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Dhrystone 1.1 procedures and one run through them.
 //
 // Dhrystone figures are only comparable when every procedure is a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dhrystone/ratings.h"
 
 namespace dhrystone {

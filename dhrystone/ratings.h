@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The three ratings of a Dhrystone run, from the runs of the last pass and
 // that pass's time.

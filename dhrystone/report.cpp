@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dhrystone/report.h"
 
 #include "common/results_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What dhry shows and keeps around its timed passes: the title, the pass
 // lines, the check and the ratings on the console, the record appended to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Time of day and calendar, in the shape the programs read them: one wall
 // clock reading per call, broken down in local time.

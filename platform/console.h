@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Console text in text mode: every "\n" a program writes reaches the
 // terminal (or the file stdout is redirected to) as CR LF.

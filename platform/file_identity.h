@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which file a path or a standard stream is, so that a program can tell
 // when its output would overwrite one of its inputs, or when it was given

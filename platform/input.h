@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keyboard input from stdin: whole lines for answers, single keys for the
 // "Press any key" waits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // keep(v): an empty asm statement that claims to read and change v in its
 // register. It costs no instruction, but the optimiser must compute every

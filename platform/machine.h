@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the operating system tells about the machine a program runs on, for
 // the answers that --detect fills in. Every field is plain text; a field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For the operating-system parts of machine detection: the answers' text,
 // the same on every system.

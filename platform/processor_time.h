@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Processor time used by the program so far. The Whetstone programs read it
 // only between timed runs, never inside a timed interval, to tell a clock

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A results file in the current directory, opened once and appended to
 // record by record: created when missing, existing content never changed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ctrl-Break arrives here as SIGINT; floating-point traps as SIGFPE. On
 // Windows, Ctrl-C and Ctrl-Break (console control events) act as SIGINT,

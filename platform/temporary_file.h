@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scratch file that nobody else can open and that the system removes
 // when it is closed (or the program ends), and seeking in files beyond

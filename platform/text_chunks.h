@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // For the operating-system parts of the platform layer: text-mode output
 // that may run on a signal (or console control) handler.

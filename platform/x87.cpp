@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x87.h"
 
 namespace platform {

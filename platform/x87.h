@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The x87 numeric coprocessor: its control word (precision, rounding,
 // exception masks) governs every long double operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The comparison chart, a standalone SVG (or an HTML page holding it):
 // one row per record, fastest first. Whetstone records get a bar for
 // their MWIPS and, beside it, their module profile: the eight module rates

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `compare`: records grouped by the machine they ran on (results/machine.h),
 // and inside a machine by its configuration (OS, options); for each

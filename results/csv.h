@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One CSV cell, shared by the record and the comparison outputs.
 

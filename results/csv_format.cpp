@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CSV for spreadsheets (RFC 4180): one header row, one row per record,
 // CR LF after every row. Numbers are written with the digits the program
 // filed, so they always carry a decimal point, never a locale's comma.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The record fields in the order that the CSV and JSON outputs give them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The output formats. Each one is a stream: begin(), then add() for each
 // record in the order to show, then finish(); each call appends text to

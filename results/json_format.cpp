@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON: {"schema": 1, "records": [ ... ]}, one record a line, written by
 // JsonWriter as it goes; the keys in the order of the CSV columns. A number is a JSON
 // number with the digits as filed beside it in "<key>_text"; a field the

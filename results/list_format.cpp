@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table for the terminal: one row per record, text columns left- and
 // the rating right-aligned, two blanks between columns. Long answers are
 // cut so that a row stays on one line (a file name keeps its end, where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "results/parser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads the records of a results file: any mix of whetcal, whetform and
 // dhry records, with CR LF or LF line ends, as the programs wrote them or

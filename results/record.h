@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One record of a results file, as whetcal and whetform append it to
 // Whets.txt and dhry to Dhry.txt, with every field it holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The results library: reading, selecting, comparing and formatting the
 // records of results files, for every program that handles them (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which records an output shows, and in what order: a program, matches on
 // answer fields, removal of records that were read twice, and sorting.

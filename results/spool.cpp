@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "results/spool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sorting records of any number in bounded memory: each record's bytes go
 // to a temporary file, its place in the order (32 bytes) to a run of at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small text helpers shared by the parser and the output formats: number
 // formatting that never depends on the locale, and making file contents

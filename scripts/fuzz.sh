@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan) and
 # runs each of them, all at once, for SECONDS (default 600) from a copy of its
 # corpus. Usage: scripts/fuzz.sh [SECONDS]

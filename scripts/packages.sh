@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts in this folder: need_packages PKG... installs the
 # Debian packages that are missing (as root, with apt-get) or names them and
 # fails. A package of another architecture is written PKG:ARCH (e.g.

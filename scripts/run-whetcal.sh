@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds whetcal (Release) and runs it in the current directory, where it
 # appends its record to Whets.txt. Arguments are passed on (N: no questions;
 # --help and --version are answered by whetcal without a run).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build needs on Debian. Usage: scripts/setup.sh [run|test]
 #   run  - what building the programs needs (compiler, CMake, header libraries)
 #   test - also the test and benchmark libraries and libfaketime

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the suite for 64-bit ARM Linux (cmake/aarch64-linux-gnu.cmake)
 # into build-aarch64/ and runs its tests there under qemu-aarch64 (user-mode
 # emulation; binfmt_misc is not needed): the same test binaries and the same

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The archive's stage: starts a throw-away PostgreSQL cluster in a temporary
 # directory (as the unprivileged user nobody when run as root; on a unix
 # socket in that directory, no TCP port), runs the archive's tests against

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a build directory (default: build/, the
 # optimised build that scripts/test.sh has just made and tested), checks it
 # with lintian (no error or warning; the package's own overrides say which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The suite as Windows console programs: builds them with MinGW-w64 into
 # build-windows/ (static .exe files) and tests them under Wine, in a
 # throw-away Wine prefix:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, then builds and tests the suite four ways:
 #   1. the optimised build (the programs as shipped) and all its tests;
 #   2. the same tests built with AddressSanitizer and UndefinedBehavior-

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetcal: the calibrated single-precision Whetstone benchmark. Calibrates
 // a pass count for about 100 seconds of module time, runs the eight
 // modules with it, reports the rates and MWIPS and appends a record to

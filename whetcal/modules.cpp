@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcal/modules.h"
 
 #include <cmath>

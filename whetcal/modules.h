@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The eight Whetstone modules N1 to N8 in single precision, and the
 // procedures PA, PO and P3 that N2, N7 and N6 work through.

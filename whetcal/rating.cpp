@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcal/rating.h"
 
 #include <limits>

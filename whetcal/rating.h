@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The arithmetic that turns calibration and timed-run totals into the pass
 // count of the timed run and the MWIPS rating.

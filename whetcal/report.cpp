@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcal/report.h"
 
 #include "common/results_log.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What whetcal shows and keeps around the timed run: the report heading,
 // the rating and the record for Whets.txt.

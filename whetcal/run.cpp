@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcal/run.h"
 
 #include "common/clock.h"

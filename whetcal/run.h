@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One call of runModules runs N1 to N8 once, times each module with the
 // benchmark clock, files its figures through recordModule and adds up the

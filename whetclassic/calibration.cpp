@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetclassic/calibration.h"
 
 #include "common/clock_check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The arithmetic of the calibration and of the overall rating, apart from
 // the clock and the modules so that each rule can be checked on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetclassic: the classic fixed-length single-precision Whetstone
 // benchmark. Calibrates a loop multiplier (1, 10, 100 ... until one run of
 // the eight modules takes more than a second), runs the modules once more

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetclassic/modules.h"
 
 #include <cmath>

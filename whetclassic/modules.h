@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The classic Whetstone modules of whetclassic: the shared block, the
 // procedures PA, PO and P3, the two reporting hooks POUT and POUT2, and

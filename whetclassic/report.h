@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetclassic's report: text records on standard output, each non-empty one
 // beginning with a blank that stands for "advance to a new line". A record

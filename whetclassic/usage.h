@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetclassic's command line: what it accepts, and its own part of the usage text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcompiled/clock.h"
 
 #include "whetcompiled/constants.h"

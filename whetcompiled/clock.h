@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's clock of whole seconds, read through the eight-character
 // time string "HH:MM:SS".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every constant of the program, given as the bytes of the number format
 // in memory order (fraction bytes least significant first, exponent byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The elementary functions SIN, COS, ATN, LOG, EXP and SQR on singles.
 // Each takes its argument exactly as a host double (every single is one),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetcompiled: the compiled-label Whetstone benchmark in the program's own
 // software floating point, with a clock of whole seconds. Calibrates a
 // loop multiplier with check lines and run totals, runs the eight modules

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's own binary floating point, done in software with exact
 // integer algorithms. Two widths share one layout:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcompiled/print_format.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The texts of printed numbers, built from the exact value (no host
 // floating point, no locale):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcompiled/program.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetcompiled: the classic Whetstone in the program's own number format.
 // A main sequence and six subroutines without arguments that share the

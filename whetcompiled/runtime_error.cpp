@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcompiled/runtime_error.h"
 
 #include <cstdlib>

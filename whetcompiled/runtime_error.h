@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Run-time errors of the program: an overflow, a division by zero or an
 // invalid function argument ends the run with an error line. The number

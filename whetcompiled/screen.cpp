@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetcompiled/screen.h"
 
 #include "whetcompiled/print_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text screen the program prints on, with its own cursor column:
 // clear screen, line end, wrapping at the screen width, the comma's print

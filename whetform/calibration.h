@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetform's calibration: the calibration runs, the pass count of the timed
 // run and its rating.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetform/clock.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetform's filing side: Whets.txt opened first, the details form after
 // the report, and the record appended to Whets.txt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetform: the form-entry single-precision Whetstone benchmark. Calibrates
 // a pass count for about 100 seconds, runs the eight modules in x87
 // extended arithmetic, prints its report through the record output layer,

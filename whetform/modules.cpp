@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetform/modules.h"
 
 #include <cmath>

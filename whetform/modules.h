@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The eight Whetstone modules of whetform and the procedures PA, PO and P3.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetform/numeric.h"
 
 #include <cstdlib>

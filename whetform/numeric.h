@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetform's numeric environment: the x87 unit with 64-bit significands and
 // rounding to nearest; an invalid operation, a division by zero or an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetform/record_output.h"
 
 #include <algorithm>

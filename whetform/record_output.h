@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The output layer of whetform: every line it shows or files is a record
 // composed from literal texts, blanks and edited fields. Console records

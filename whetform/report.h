@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetform's console report around the run: the calibration title, the
 // report head and the MWIPS line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "whetform/run.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // whetform's run of the eight modules: runModules times each module with
 // the clock of day and files its figures through recordModule.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The eight Whetstone modules as the benchmark defines them, shared by every
 // Whetstone program of the suite: each module's loop count per unit of the

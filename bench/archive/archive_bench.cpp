@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive's speed through its HTTP API: uploads (and the records in
 // them) per second into SQLite and PostgreSQL, and the time to answer a
 // page of 100 records out of a million, for each order and filter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How fast results files are read, against `wc -l` on the same file: the
 // parser alone (records handed to a sink that keeps nothing), the whole
 // `benchresults list`, `csv` and `json` programs, and `wc -l`, each on one file of

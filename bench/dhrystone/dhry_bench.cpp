@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run through Dhrystone (DhryRun) as the program's pass loop calls it,
 // on the state that DhryInit sets up. Reports the time per run and, as a
 // counter, Dhrystones per second (divide by 1757 for VAX MIPS).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One pass of each Whetstone module at loop scale 100, as the timed run
 // does it. The "per_inner" counter is the time of one inner-loop
 // iteration (N1: one of its ten repeats; N2: one PA call).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each whetclassic report line as the final call times it (starting
 // values, loop, POUT call) with LOOP = 100, under the program's control
 // word. The "per_iteration" counter is the time of one iteration of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Costs of the program's software arithmetic against the host's native
 // float, and of the modules themselves.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's header-only libraries (nlohmann-json, CLI11) for the MinGW build.
 # Their own package files point at /usr/include, which would put the build
 # machine's C library headers in front of MinGW's; here each gets an include

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine details on Linux: the DMI tables in /sys/class/dmi/id (or the
 // device tree's model), /proc/cpuinfo, the cpufreq and cache directories of
 // cpu0 in /sys, /etc/os-release and the kernel release in /proc.

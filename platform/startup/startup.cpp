@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked whole into every program of the platform layer (an object, not a
 // member of the library that the linker may leave out): runs before main.
 #include "platform/console.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/processor_time.h"
 
 #include <windows.h>

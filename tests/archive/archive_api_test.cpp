@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive's HTTP API and pages, the same suite against SQLite and
 // PostgreSQL: uploads and their answers, the selection of the command
 // line in SQL, the CSV and record endpoints, the limits and the token,

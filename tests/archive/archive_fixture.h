@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A running archive server for the tests, over either store: SQLite in a
 // temporary file, or PostgreSQL when ARCHIVE_TEST_POSTGRESQL holds the URI

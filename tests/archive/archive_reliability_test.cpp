@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive under load and attack, against both stores: concurrent
 // uploads, the same file twice at once, the server killed with SIGKILL in
 // the middle of a stream of uploads, and fuzzed upload bodies.

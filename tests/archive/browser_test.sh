@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The archive's page in a real browser: a server on a free loopback port
 # over a fresh SQLite file, the example records uploaded with
 # `benchresults upload`, then headless chromium loads the page: its DOM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the real benchresults binary: its command line, exit
 // statuses and files, and round trips of records that the suite's own
 // programs filed under a clock that advances a fixed step per reading.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads one CSV row by the rules of RFC 4180, independently of the writer
 // (the unit tests and the fuzz target read the CSV output back with it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Field-by-field comparison of a parsed record with the values its
 // program filed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Records as the three programs file them, written out from their record
 // layouts ("\n" for each line end; crlf() gives the bytes as filed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output formats on records parsed from the layout fixtures: CSV and
 // the terminal table compared whole, JSON read back, the chart checked for
 // its figures, its escaping and that it renders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parser against records written out from the programs' layouts: as
 // filed (CR LF or LF), edited by hand, mixed in one file, and broken.
 

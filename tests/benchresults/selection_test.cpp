@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record selection (program, matches, duplicates, order), on records
 // parsed from the layout fixtures.
 

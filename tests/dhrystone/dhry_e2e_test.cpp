@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of the real dhry program: its clock driven reading by
 // reading through libfaketime, its whole console output and its Dhry.txt
 // compared byte for byte with the texts the program must produce.

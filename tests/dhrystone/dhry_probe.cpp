@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a given number of Dhrystone runs, so that an instruction counter can
 // see how the measured work grows with the run count.
 // Usage: dhry_probe RUNS

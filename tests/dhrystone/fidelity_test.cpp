@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The optimised build must still do every Dhrystone run's work: counted
 // with callgrind, the instructions inside DhryRun (with the procedures and
 // the C library's string functions it calls) double when the runs double,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dhrystone figures are only comparable when the procedures are separate
 // calls and the string copy and comparison go through the C library. This
 // reads the machine code of the real dhry program and checks that each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every manual page renders through man-db without a warning, and names
 // every option (and, for benchresults, every command) that its program
 // accepts: the benchmark programs' from their command-line tables,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock of a run under faults: one that stands still, crawls or runs
 // backwards (the run must end with ratings of 0 and say why), a run
 // suspended during its timed work, a change of the UTC offset (daylight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs that file a results record, under faults: ended before the
 // record is written, many runs appending to one file at once, a full disk,
 // a file-size limit, a console that fails, odd input, and a real terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the results-file parser and every output format with any bytes:
 // nothing may crash; reading in memory, from a stream and in small blocks
 // must agree; every record accepted must read back to the same fields from

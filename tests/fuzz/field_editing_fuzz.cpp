@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes whetform's F(w.d) editing of any single value: the field must
 // always be exactly w characters and equal a slow reference that works on
 // the value's exact decimal digits.

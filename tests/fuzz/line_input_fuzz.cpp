@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the questionnaire's line input: any bytes (long lines, NUL, CR
 // without LF, Ctrl-Z anywhere, invalid UTF-8) must give answers of at most
 // 79 characters that match a plain model of the input rules.

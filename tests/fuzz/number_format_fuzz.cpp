@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes whetcompiled's number format: every operation of both widths on
 // any pair of words must give the word (or the run-time error) of the exact
 // rational reference, and the comparisons the order of the exact values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target once on every file of the corpus folders named on
 // the command line, so that every build (also one without libFuzzer, and
 // the sanitized build) checks the corpus.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a libFuzzer target for a while from a copy of its corpus (the copy
 # collects what the run finds; the committed corpus stays as it is). Crash
 # inputs are reported with their bytes in the output.

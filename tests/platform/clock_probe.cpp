@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the time of day of the program's first clock reading, in
 // hundredths of a second since midnight. Under a clock that libfaketime
 // starts at midnight and moves on by a hundredth at each read, that is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine details read from fake /sys, /proc and /etc trees (the root is
 // BENCH_SYSROOT), and from this machine's own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the platform layer, run under Wine by
 // scripts/test-windows.sh.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/break_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a program and sends it SIGINT at an exact point of its output.
 //

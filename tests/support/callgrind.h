@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Counts the instructions a program executes inside the functions matching
 // a pattern (and what they call), with valgrind's callgrind tool: a count

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small directory trees for tests: a fake /sys, /proc and /etc.
 

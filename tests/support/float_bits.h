@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A single's bit pattern and back: check values are compared by their
 // bits, so that a difference in the last place is never rounded away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the harness starts a program decides whether a cross build's tests
 // can run at all: libfaketime must be preloaded into the program and never
 // into an emulator of another architecture, and an LD_PRELOAD of the test's

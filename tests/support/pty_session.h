@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a program on a pseudo-terminal, as a user at a keyboard would: the
 // test reads what the program shows, types keys and looks at the terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs one of the real programs as a child process: stdin from a text,
 // /dev/null or closed; stdout and stderr captured whole; the clock driven by

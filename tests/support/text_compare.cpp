@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/text_compare.h"
 
 #include <fstream>

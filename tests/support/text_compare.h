@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-text comparison for expected outputs: a difference is reported
 // with its byte position and both excerpts, control characters made

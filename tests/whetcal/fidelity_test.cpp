@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The optimised build must still do every module's work: counted with
 // callgrind, the instructions of a module's loop double when its loop count
 // doubles (nothing hoisted out of the loop or folded across iterations),

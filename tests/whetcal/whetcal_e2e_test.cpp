@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the real whetcal binary with the clock driven by
 // libfaketime: each clock read advances the time by a fixed step, so the
 // calibration, the pass count, every rate and the record are known exactly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one pass of one Whetstone module with a given loop count, so that an
 // instruction counter can see how the measured work grows with the count.
 // usage: whetcal_probe MODULE COUNT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calibration arithmetic: the totals, the one-second test, the final
 // multiplier and the rating. Expected values were worked out independently
 // with exact rational arithmetic rounded as the program rounds (64-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seconds of the day as the clock forms them, rounded once to single.
 
 #include <gtest/gtest.h>

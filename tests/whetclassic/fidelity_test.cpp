@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetclassic's optimised build must still do every report line's work:
 // counted with callgrind, the instructions inside a line's body (its
 // starting values, its loop with the procedures it calls, and its POUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The modules' arithmetic: extended temporaries, rounding to single only on
 // a store, the unrounded operands reused where the classic formulas say.
 // Expected bit patterns were computed independently with exact rational

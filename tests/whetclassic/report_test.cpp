@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report's fixed fields and records.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the real whetclassic binary with its clock driven by
 // libfaketime: each clock read advances the time by a fixed step, so every
 // line time, the calibration, the final multiplier and every rate are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one of whetclassic's report lines with the loop counts of a given
 // multiplier LOOP, so that an instruction counter can see how the measured
 // work grows with the count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock of whole seconds: the time string of one reading, and CLOCK's
 // mix of three readings.
 

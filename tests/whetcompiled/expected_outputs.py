@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Independent model of whetcompiled, used to work out the expected screen
 texts of the end-to-end tests (whetcompiled_e2e_test.cpp holds them as
 literals). It shares no code with the program: every value is an exact

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetcompiled's optimised build must still do every module's work. Its
 // module loops are expanded into MODULES, so the test counts what each
 // module executes in its timed interval: between the CLOCK call before its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An exact rational reference for the number format: every operand is
 // decoded to sign * integer * 2^k, the exact result is formed with a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number format against an exact rational reference
 // (mbf_reference.h): random operands of every kind, then the corner cases
 // one by one.

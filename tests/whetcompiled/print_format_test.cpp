@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The print rules: numbers without a picture, the pictures with their
 // rounding, minus sign, leading 0 and % overflow form.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calibration table, the final multiplier, RATE and the speed rating,
 // and the run-time error line.
 

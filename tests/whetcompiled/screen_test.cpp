@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's cursor: comma zones, wrapping, line ends, clear screen, and
 // the print rules as the screen applies them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole screen output and the exit status of the real whetcompiled
 // binary under fixed libfaketime schedules: the clock starts at a given
 // moment and advances by a fixed step at every reading, so the module

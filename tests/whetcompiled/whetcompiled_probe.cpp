@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs whetcompiled's eight modules once (MODULES) with a given multiplier
 // LOOP, so that an instruction counter can see how each module's timed
 // interval grows with its count. The check lines go to standard output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetform's optimised build must still do every module's work: counted
 // with callgrind, the instructions inside a module's loop function double
 // when its loop count doubles (nothing hoisted out of the loop or folded

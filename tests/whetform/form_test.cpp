@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Whets.txt record composed from a module table: its fixed lines, the
 // two forms of a module line, and fields too narrow for their values.
 

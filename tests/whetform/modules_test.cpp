@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // whetform's modules and run arithmetic in its numeric environment: the
 // check values as bit patterns, the final pass count and the rating at
 // their limits, and the floating-point traps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record output layer: field editing by table, and the bytes that the
 // console's carriage control and line-open state produce.
 

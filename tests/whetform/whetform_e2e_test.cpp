@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the real whetform binary with the clock driven by
 // libfaketime. Either every clock read advances the time by a fixed step,
 // or a replay file hands out one chosen timestamp per read (then the steps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one pass of one of whetform's modules with the loop counts of a
 // given loop scale, so that an instruction counter can see how the
 // measured work grows with the count. The starting values are those the
