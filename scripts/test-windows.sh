@@ -47,7 +47,10 @@ cmake -S "$top" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/x86_64-w64-ming
 cmake --build "$windows" -j "$jobs"
 
 echo "== Windows unit tests under Wine"
-(cd "$windows" && ctest --output-on-failure -j "$jobs")
+# A test binary that Wine ends before it has written a line (seen once in a
+# run on two busy cores; the same binary then passes) is tried once more,
+# as every stage tries a failed test once more (see test.sh).
+(cd "$windows" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2)
 
 echo "== the zip of the .exe files"
 (cd "$windows" && cpack -G ZIP)
@@ -104,9 +107,9 @@ not_here+='|BenchresultsRun\.(NeverWritesOverAResultsFile|FailsWhenItCannotWrite
 not_here+='|BenchresultsRun\.(ReadsTheResultsFilesBelowADirectory|ListsWhatWasReadTwiceOnce)$'
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
   TEST_PROGRAM_SUFFIX=.exe TEST_LAUNCHER_CLOCK_READS="$clock_reads" \
-  ctest --output-on-failure -j "$jobs" -L "$labels" -E "$not_here")
+  ctest --output-on-failure -j "$jobs" -L "$labels" -E "$not_here" --repeat until-pass:2)
 # benchresults.exe upload (WinHTTP) against servers of the native tests on
 # loopback: a real archive server of this machine, the scripted failures,
 # the proxy and TLS (the archive's other tests are the native ones).
 (cd "$native" && TEST_LAUNCHER="$(command -v wine)" TEST_PROGRAMS_FROM="$windows" \
-  TEST_PROGRAM_SUFFIX=.exe ctest --output-on-failure -j "$jobs" -R '^ArchiveUpload\.')
+  TEST_PROGRAM_SUFFIX=.exe ctest --output-on-failure -j "$jobs" -R '^ArchiveUpload\.' --repeat until-pass:2)
