@@ -13,7 +13,7 @@ namespace platform {
 
 std::string userStateDirectory(const std::string& program) {
   const char* state = std::getenv("XDG_STATE_HOME");
-  // The base directory specification: a relative path is to be ignored.
+  // As the XDG base directories are defined, a relative path is ignored.
   if (state && state[0] == '/') return std::string(state) + "/" + program;
   const char* home = std::getenv("HOME");
   if (!home || !*home) return "";
