@@ -101,8 +101,15 @@ class CompareFormatter : public Formatter {
   void finish(std::string& out) override {
     Summary summary = summarize(comparison_, options_.baseline);
     switch (options_.format) {
-      case CompareFormat::Table: table(out, summary); break;
-      case CompareFormat::Markdown: markdown(out, summary); break;
+      case CompareFormat::Table:
+      case CompareFormat::Markdown:
+        if (comparison_.groups().empty())
+          out += "No records to compare.\n";
+        else if (options_.format == CompareFormat::Table)
+          table(out, summary);
+        else
+          markdown(out, summary);
+        break;
       case CompareFormat::Csv: csv(out, summary); break;
       case CompareFormat::Json: json(out, summary); break;
     }
@@ -117,16 +124,11 @@ class CompareFormatter : public Formatter {
     return comparison_.files()[p.file] + ":" + std::to_string(p.line);
   }
 
+  // A table per program, a blank line between them (with records to
+  // compare: finish() says when there are none).
   void table(std::string& out, const Summary& summary) const {
-    const auto& groups = comparison_.groups();
-    if (groups.empty()) {
-      out += "No records to compare.\n";
-      return;
-    }
-    bool firstProgram = true;
     for (const ProgramComparison& pc : summary.programs) {
-      if (!firstProgram) out += "\n";
-      firstProgram = false;
+      if (&pc != &summary.programs.front()) out += "\n";
       std::size_t machines = 0;
       for (const SummaryRow& row : pc.rows) machines += row.configuration == nullptr;
       out += std::string(programName(pc.program)) + " (" + unitOf(pc.program) + "), " +
@@ -244,14 +246,8 @@ class CompareFormatter : public Formatter {
   }
 
   void markdown(std::string& out, const Summary& summary) const {
-    if (comparison_.groups().empty()) {
-      out += "No records to compare.\n";
-      return;
-    }
-    bool firstProgram = true;
     for (const ProgramComparison& pc : summary.programs) {
-      if (!firstProgram) out += "\n";
-      firstProgram = false;
+      if (&pc != &summary.programs.front()) out += "\n";
       out += "### " + std::string(programName(pc.program)) + " (" + unitOf(pc.program) + ")\n\n" +
              md(capitalized(baselineText(pc))) + ".\n\n";
       out += "| # | Machine | n | Median | CV | Min | Max | Ratio (95% interval) | p | Outliers |\n"
