@@ -101,6 +101,10 @@ CLI::App* CommandLine::command(const char* name, const char* description) {
                   "only records whose answer FIELD holds TEXT, ignoring case (repeatable: all "
                   "must hold); FIELD is one of " + matchFieldNames())
       ->type_name("FIELD=TEXT");
+  sub->add_option("--threads", s.threads,
+                  "threads that parse the input beside the one that writes the output (0: "
+                  "parse in that one; default one fewer than the processors, at most 8)")
+      ->check(CLI::Range(0u, 64u));
   return sub;
 }
 

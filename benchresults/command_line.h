@@ -37,6 +37,8 @@ struct Settings {
   std::string baseline;
   bool includeInconsistent = false;
   bool modules = false;
+  // Worker threads that parse the input; unset: as many as pay.
+  std::optional<unsigned> threads;
 };
 
 // A format that streams the records in the order asked for, with a

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   int status = kOk;
   try {
     formatter->begin(output.buffer());
-    allRead = readInputs(inputs, pipeline) && allRead;
+    allRead = readInputs(inputs, pipeline, s.threads) && allRead;
     if (spool)
       spool->replay([&](const results::Record& r) {
         formatter->add(r, output.buffer());

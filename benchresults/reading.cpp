@@ -23,12 +23,17 @@ constexpr int kDuplicateNotes = 10;
 
 void Pipeline::record(const Record& r) {
   ++records_;
-  if (selection_.removeDuplicates && !seen_.firstTime(r.raw)) {
-    if (++duplicates_ <= kDuplicateNotes)
-      complain(r.file + ":" + std::to_string(r.line) + ": " + duplicateNote());
-    return;
-  }
+  if (selection_.removeDuplicates && !seen_.firstTime(r.raw)) return duplicate(r.file, r.line);
   if (!selected(selection_, r)) return;
+  add(r);
+}
+
+void Pipeline::duplicate(const std::string& file, long line) {
+  if (++duplicates_ <= kDuplicateNotes)
+    complain(file + ":" + std::to_string(line) + ": " + duplicateNote());
+}
+
+void Pipeline::add(const Record& r) {
   ++selected_;
   if (spool_) {
     spool_->add(r);
@@ -43,7 +48,117 @@ void Pipeline::problem(const Problem& p) {
   complain(describe(p));
 }
 
-bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline) {
+// What a worker makes of one part: for each record its hash, whether it
+// is selected, and its row (or, before the format allows rows made apart,
+// a copy of the record); for each problem its message. The records' and
+// problems' strings keep their room from part to part.
+class Pipeline::PreparedPart : public PartSink {
+ public:
+  explicit PreparedPart(Pipeline& pipeline) : pipeline_(pipeline) {}
+
+  void beginPart() override {
+    items_.clear();
+    rows_.clear();
+    copies_ = 0;
+    messages_ = 0;
+    std::lock_guard<std::mutex> lock(pipeline_.rowsMutex_);
+    formatter_ = pipeline_.rows_ ? pipeline_.rows_->rowFormatter() : nullptr;
+  }
+
+  void record(const Record& r) override {
+    Item item;
+    item.line = r.line;
+    if (pipeline_.selection_.removeDuplicates) item.hash = DuplicateFilter::hashOf(r.raw);
+    item.selected = selected(pipeline_.selection_, r);
+    if (item.selected) {
+      if (formatter_) {
+        item.begin = rows_.size();
+        formatter_->add(r, rows_);
+        item.end = rows_.size();
+      } else {
+        if (copies_ < records_.size())
+          records_[copies_] = r;
+        else
+          records_.push_back(r);
+        item.copy = copies_++;
+      }
+    }
+    if (file_.empty()) file_ = r.file;
+    items_.push_back(item);
+  }
+
+  void problem(const Problem& p) override {
+    Item item;
+    item.message = messages_++;
+    if (item.message < problems_.size())
+      problems_[item.message] = describe(p);
+    else
+      problems_.push_back(describe(p));
+    items_.push_back(item);
+  }
+
+ private:
+  friend class Pipeline;
+  static constexpr std::size_t kNone = std::size_t(-1);
+  struct Item {
+    DuplicateFilter::Hash hash;
+    long line = 0;
+    bool selected = false;
+    std::size_t begin = 0, end = 0;  // its row in rows_
+    std::size_t copy = kNone;        // or its copy in records_
+    std::size_t message = kNone;     // a problem: its message in problems_
+  };
+  Pipeline& pipeline_;
+  std::unique_ptr<Formatter> formatter_;
+  std::vector<Item> items_;
+  std::string rows_;
+  std::vector<Record> records_;
+  std::size_t copies_ = 0;
+  std::vector<std::string> problems_;
+  std::size_t messages_ = 0;
+  std::string file_;
+};
+
+std::unique_ptr<PartSink> Pipeline::newPart() { return std::make_unique<PreparedPart>(*this); }
+
+void Pipeline::deliver(PartSink& sink) {
+  auto& part = static_cast<PreparedPart&>(sink);
+  for (const PreparedPart::Item& item : part.items_) {
+    if (item.message != PreparedPart::kNone) {
+      ++problems_;
+      complain(part.problems_[item.message]);
+      continue;
+    }
+    ++records_;
+    if (selection_.removeDuplicates && !seen_.firstTime(item.hash)) {
+      duplicate(part.file_, item.line);
+      continue;
+    }
+    if (!item.selected) continue;
+    if (item.copy != PreparedPart::kNone) {
+      add(part.records_[item.copy]);
+      continue;
+    }
+    ++selected_;
+    output_.buffer().append(part.rows_, item.begin, item.end - item.begin);
+    output_.flushIfFull();
+  }
+  // Once the format's rows no longer depend on the records to come, the
+  // parts begun from now on make them.
+  if (!haveRows_ && !spool_) {
+    if (std::unique_ptr<Formatter> rows = formatter_.rowFormatter()) {
+      std::lock_guard<std::mutex> lock(rowsMutex_);
+      rows_ = std::move(rows);
+      haveRows_ = true;
+    }
+  }
+}
+
+bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline,
+                std::optional<unsigned> threads) {
+  ParallelOptions parallel;
+  if (threads) parallel.workers = *threads;
+  bool inParallel = (!threads || *threads > 0) && parallelWorkers(parallel) > 0;
   bool allRead = true;
   std::vector<std::pair<platform::FileIdentity, std::string>> read;
   for (const Input& input : inputs) {
@@ -68,7 +183,12 @@ bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline) {
     }
     std::size_t recordsBefore = pipeline.records(), problemsBefore = pipeline.problems();
     StreamSource source(stream);
-    parseResults(input.shown, source, pipeline);
+    if (inParallel)
+      parseResultsInParallel(
+          input.shown, source, [&] { return pipeline.newPart(); },
+          [&](PartSink& part) { pipeline.deliver(part); }, parallel);
+    else
+      parseResults(input.shown, source, pipeline);
     if (source.failed()) {
       complain("error reading " + input.shown + ": " + std::strerror(source.errorNumber()));
       allRead = false;

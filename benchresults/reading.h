@@ -5,11 +5,16 @@
 // at the end.
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "benchresults/inputs.h"
 #include "benchresults/output.h"
 #include "results/formatter.h"
+#include "results/parallel_parser.h"
 #include "results/parser.h"
 #include "results/select.h"
 #include "results/spool.h"
@@ -25,6 +30,13 @@ class Pipeline : public results::RecordSink {
   void record(const results::Record& r) override;
   void problem(const results::Problem& p) override;
 
+  // The same work for a file read in parts by worker threads: each part's
+  // sink hashes, selects and, once the format allows, formats its records
+  // in its worker; deliver() then does in order what must be done in
+  // order (duplicates, counts, notes, output).
+  std::unique_ptr<results::PartSink> newPart();
+  void deliver(results::PartSink& part);
+
   std::size_t records() const { return records_; }
   std::size_t problems() const { return problems_; }
   std::size_t duplicates() const { return duplicates_; }
@@ -37,11 +49,22 @@ class Pipeline : public results::RecordSink {
   results::SortingSpool* spool_;
   results::DuplicateFilter seen_;
   std::size_t records_ = 0, problems_ = 0, duplicates_ = 0, selected_ = 0;
+  // The formatter that parts take their rows from, once there is one.
+  std::mutex rowsMutex_;
+  std::unique_ptr<results::Formatter> rows_;
+  bool haveRows_ = false;
+
+  class PreparedPart;
+  void duplicate(const std::string& file, long line);
+  void add(const results::Record& r);
 };
 
 // Reads each input once (a file named twice, or under two names, is read
 // once) through the pipeline; false when one could not be read whole.
-bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline);
+// Worker threads parse the input (threads: how many; unset: as many as
+// pay, 0: none).
+bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline,
+                std::optional<unsigned> threads = std::nullopt);
 
 // The closing lines on stderr: copies left out, the formatter's notes,
 // the parts that were not records.

@@ -158,6 +158,10 @@ class CsvFormatter : public Formatter {
     out += "\r\n";
   }
 
+  std::unique_ptr<Formatter> rowFormatter() const override {
+    return std::make_unique<CsvFormatter>(options_);
+  }
+
  private:
   OutputOptions options_;
 };

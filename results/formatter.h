@@ -46,6 +46,12 @@ class Formatter {
   virtual void finish(std::string& out) { (void)out; }
   // Notes for standard error once finished (what the chart left out).
   virtual std::vector<std::string> notes() const { return {}; }
+  // A formatter whose add() writes each later record exactly as this
+  // one's add() would write it now, so that rows can be made in other
+  // threads while this one stays as it is; null while this one's rows
+  // still depend on records to come (the list's widths, JSON's first
+  // separator) and for formats that are not a row per record.
+  virtual std::unique_ptr<Formatter> rowFormatter() const { return nullptr; }
   // The whole output for records held in memory (begin, add each, finish),
   // on a formatter that has not been used yet.
   std::string render(const std::vector<Record>& records);

@@ -92,6 +92,13 @@ class JsonFormatter : public Formatter {
 
   void finish(std::string& out) override { out += first_ ? "]}\n" : "\n]}\n"; }
 
+  std::unique_ptr<Formatter> rowFormatter() const override {
+    if (first_) return nullptr;
+    auto rows = std::make_unique<JsonFormatter>(options_);
+    rows->first_ = false;
+    return rows;
+  }
+
  private:
   OutputOptions options_;
   bool first_ = true;

@@ -79,6 +79,14 @@ class ListFormatter : public Formatter {
 
   void finish(std::string& out) override { flush(out); }
 
+  std::unique_ptr<Formatter> rowFormatter() const override {
+    if (!widthsKnown_ || !rows_.empty()) return nullptr;
+    auto rows = std::make_unique<ListFormatter>();
+    rows->widths_ = widths_;
+    rows->widthsKnown_ = true;
+    return rows;
+  }
+
  private:
   Cells cellsOf(const Record& r) {
     const Number& rating = r.rating();

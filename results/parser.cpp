@@ -39,12 +39,14 @@ using namespace parsing;
 
 class FileParser {
  public:
-  FileParser(const std::string& file, ByteSource& source, RecordSink& sink, long firstLine)
-      : file_(file), cursor_(source, firstLine), sink_(sink) {}
+  FileParser(const std::string& file, ByteSource& source, RecordSink& sink, long firstLine,
+             long stopLine)
+      : file_(file), cursor_(source, firstLine), sink_(sink), stopLine_(stopLine) {}
 
   void run() {
     while (const Line* line = cursor_.peek()) {
       if (startsRecord()) {
+        if (stopLine_ && line->number >= stopLine_) return;
         readRecord();
         cursor_.endRecord();
         continue;
@@ -145,6 +147,7 @@ class FileParser {
   const std::string& file_;
   Cursor cursor_;
   RecordSink& sink_;
+  long stopLine_;
   Record record_;
   Problem problem_;
 };
@@ -172,8 +175,8 @@ const char* programName(Program program) {
 bool Number::finite() const { return present && std::isfinite(value); }
 
 void parseResults(const std::string& fileName, ByteSource& source, RecordSink& sink,
-                  long firstLine) {
-  FileParser(fileName, source, sink, firstLine).run();
+                  long firstLine, long stopLine) {
+  FileParser(fileName, source, sink, firstLine, stopLine).run();
 }
 
 void parseResults(const std::string& fileName, ByteSource& source, ParseOutcome& outcome,

@@ -87,9 +87,11 @@ struct ParseOutcome {
 
 // Reads every record of one file into the sink. fileName is what records
 // and problems name as their file; the source's first line is line
-// firstLine of it.
+// firstLine of it. With a stopLine, reading ends at the first record that
+// starts on that line or later, which is left unread (a part of a file
+// read on its own: results/parallel_parser.h).
 void parseResults(const std::string& fileName, ByteSource& source, RecordSink& sink,
-                  long firstLine = 1);
+                  long firstLine = 1, long stopLine = 0);
 
 // The same, appending the records and problems to outcome.
 void parseResults(const std::string& fileName, ByteSource& source, ParseOutcome& outcome,

@@ -125,10 +125,14 @@ DuplicateFilter::~DuplicateFilter() {
   if (file_) std::fclose(file_);
 }
 
-bool DuplicateFilter::firstTime(std::string_view raw) {
+DuplicateFilter::Hash DuplicateFilter::hashOf(std::string_view raw) {
   XXH128_hash_t hash = XXH3_128bits(raw.data(), raw.size());
-  Slot wanted{hash.low64, hash.high64};
-  if (wanted.low == 0 && wanted.high == 0) wanted.low = 1;  // 0,0 marks a free slot
+  Hash out{hash.low64, hash.high64};
+  if (out.low == 0 && out.high == 0) out.low = 1;  // 0,0 marks a free slot
+  return out;
+}
+
+bool DuplicateFilter::firstTime(const Hash& wanted) {
   if (slots_.empty() || (used_ + 1) * 4 > slots_.size() * 3) {
     if (slots_.size() < maxSlots_) grow();
     else spill();

@@ -86,16 +86,22 @@ class DuplicateFilter {
   DuplicateFilter(const DuplicateFilter&) = delete;
   DuplicateFilter& operator=(const DuplicateFilter&) = delete;
 
-  // True the first time these bytes are seen. Throws std::runtime_error
-  // when the temporary file cannot be written or read back.
-  bool firstTime(std::string_view raw);
+  struct Hash {
+    std::uint64_t low = 0, high = 0;
+  };
+  // What a record is known by; pure, so other threads may work it out.
+  static Hash hashOf(std::string_view raw);
+
+  // True the first time these bytes (or their hash) are seen. Throws
+  // std::runtime_error when the temporary file cannot be written or read
+  // back.
+  bool firstTime(std::string_view raw) { return firstTime(hashOf(raw)); }
+  bool firstTime(const Hash& hash);
   // How many runs went to the temporary file.
   std::size_t runs() const { return runs_.size(); }
 
  private:
-  struct Slot {
-    std::uint64_t low = 0, high = 0;
-  };
+  using Slot = Hash;
   struct Run {
     std::uint64_t first = 0, count = 0;  // slot index in the file, and how many
     std::vector<Slot> index;             // every kIndexStep-th slot of the run

@@ -313,6 +313,44 @@ TEST_F(BenchresultsRun, ListsWhatWasReadTwiceOnce) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);  // the heading and two records
 }
 
+// A file of many parts is read by worker threads; every output, note and
+// exit status is the one that reading it in one thread gives: copies,
+// problems and records of every program spread over the parts, the
+// list's widths taken from its first rows, a selection and a sort.
+TEST_F(BenchresultsRun, ReadsAFileInPartsAsInOneThread) {
+  const std::string* layouts[] = {&fixtures::kWhetcal, &fixtures::kWhetform, &fixtures::kDhry};
+  std::string text;
+  for (int k = 0; k < 4000; ++k) {
+    std::string record = *layouts[k % 3];
+    record.insert(record.find("Pentium") + 7, " " + std::to_string(k % 7 == 6 ? k - 5 : k));
+    if (k % 997 == 0) record = fixtures::replaceOnce(record, "Pentium", "Pentium with a much longer name");
+    if (k % 500 == 250) text += "a note left between two records\n";
+    if (k % 1300 == 1299) record = record.substr(0, record.size() / 2);  // cut short
+    text += k % 2 ? crlf(record) : record;
+  }
+  write("Whets.txt", text);
+  const std::vector<std::vector<std::string>> commands = {
+      {"list", "Whets.txt"},
+      {"csv", "Whets.txt"},
+      {"json", "-"},
+      {"list", "--sort", "rating", "Whets.txt"},
+      {"json", "--program", "whetcal", "--match", "cpu=pentium 1", "Whets.txt"},
+      {"chart", "--top", "5", "Whets.txt"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    std::vector<std::string> alone = command, inParts = command;
+    alone.insert(alone.begin() + 1, {"--threads", "0"});
+    inParts.insert(inParts.begin() + 1, {"--threads", "3"});
+    RunResult one = run(alone, text), several = run(inParts, text);
+    EXPECT_EQ(one.exitCode, 1);  // the notes and the cut records
+    EXPECT_EQ(several.exitCode, one.exitCode);
+    EXPECT_GT(one.out.size(), 10000u);
+    EXPECT_TRUE(one.out == several.out) << "the outputs differ";
+    EXPECT_SAME_TEXT(one.err, several.err);
+  }
+}
+
 // Sorted output goes through a temporary file, so it is the same for a
 // file and for standard input.
 TEST_F(BenchresultsRun, SortsAndFilters) {

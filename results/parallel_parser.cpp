@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+#include "results/parallel_parser.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "results/layouts.h"
+#include "results/tokens.h"
+
+namespace results {
+
+namespace {
+
+using namespace parsing;
+
+// Where a part can end: the start of a ruler line, and the end of the
+// title line after it, which the part's worker reads too.
+struct Cut {
+  std::size_t at = 0;
+  std::size_t titleEnd = 0;
+};
+
+// The last place to cut bytes[0, size), which start at a line's start:
+// a ruler after the first line whose next non-blank line is a title, both
+// whole in the bytes. Lines are judged as the line cursor judges them
+// (an overlong line is neither blank, ruler nor title).
+std::optional<Cut> lastCut(const char* bytes, std::size_t size) {
+  std::size_t end = size;
+  while (end > 0 && bytes[end - 1] != '\n') --end;  // the last line may be cut off
+  bool titleFollows = false;
+  std::size_t titleEnd = 0;
+  while (end > 0) {
+    std::size_t begin = end - 1;
+    while (begin > 0 && bytes[begin - 1] != '\n') --begin;
+    std::size_t length = end - 1 - begin;
+    bool tooLong = length > kMaxLineLength;
+    while (length > 0 && bytes[begin + length - 1] == '\r') --length;
+    std::string_view text(bytes + begin, length);
+    if (!tooLong && isBlank(text)) {
+      end = begin;
+      continue;
+    }
+    if (!tooLong && begin > 0 && titleFollows && isRuler(text)) return Cut{begin, titleEnd};
+    titleFollows = !tooLong && titleLayout(text) != nullptr;
+    titleEnd = end;
+    end = begin;
+  }
+  return std::nullopt;
+}
+
+// Line feeds in bytes[0, size), eight bytes at a time: the calling thread
+// counts every byte of the input, so this must run near memory speed.
+long countLines(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Aull;
+  long lines = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    std::uint64_t x = word ^ kFeeds;  // a zero byte where a line feed was
+    // Exactly the zero bytes get their top bit set (no carry between
+    // bytes); the multiplication adds the eight bits in its top byte,
+    // which is cheaper than a population count without its instruction.
+    std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    lines += long(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < size; ++i) lines += bytes[i] == '\n';
+  return lines;
+}
+
+struct Part {
+  std::vector<char> bytes;
+  std::size_t size = 0;    // bytes held
+  std::size_t parsed = 0;  // bytes the worker reads: up to the title after the cut
+  long firstLine = 1;
+  long stopLine = 0;
+  std::unique_ptr<PartSink> sink;
+  bool done = false;
+  std::exception_ptr error;
+};
+
+class Workers {
+ public:
+  Workers(unsigned count, std::function<void(Part&)> work) : work_(std::move(work)) {
+    for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { serve(); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void submit(Part& part) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      part.done = false;
+      queue_.push_back(&part);
+    }
+    wake_.notify_one();
+  }
+
+  void wait(Part& part) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return part.done; });
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      Part* part;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        part = queue_.front();
+        queue_.pop_front();
+      }
+      work_(*part);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        part->done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  std::function<void(Part&)> work_;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  std::deque<Part*> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Bytes already read, then the rest of the source.
+class ChainedSource : public ByteSource {
+ public:
+  ChainedSource(std::string_view first, ByteSource& rest) : first_(first), rest_(rest) {}
+  std::size_t read(char* into, std::size_t room) override {
+    if (first_.empty()) return rest_.read(into, room);
+    std::size_t count = std::min(room, first_.size());
+    std::memcpy(into, first_.data(), count);
+    first_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view first_;
+  ByteSource& rest_;
+};
+
+// Hands the sink back every so many records and problems, so that a
+// stretch read in the calling thread needs no more memory than a part.
+class DeliveringSink : public RecordSink {
+ public:
+  DeliveringSink(PartSink& sink, const std::function<void(PartSink&)>& deliver)
+      : sink_(sink), deliver_(deliver) {
+    sink_.beginPart();
+  }
+  void record(const Record& r) override {
+    sink_.record(r);
+    counted();
+  }
+  void problem(const Problem& p) override {
+    sink_.problem(p);
+    counted();
+  }
+  void finish() { deliver_(sink_); }
+
+ private:
+  static constexpr std::size_t kBatch = 256;
+  void counted() {
+    if (++count_ < kBatch) return;
+    deliver_(sink_);
+    sink_.beginPart();
+    count_ = 0;
+  }
+  PartSink& sink_;
+  const std::function<void(PartSink&)>& deliver_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+unsigned parallelWorkers(const ParallelOptions& options) {
+  if (options.workers) return options.workers;
+  unsigned processors = std::thread::hardware_concurrency();
+  return processors <= 1 ? 0 : std::min(processors - 1, 8u);
+}
+
+void parseResultsInParallel(const std::string& fileName, ByteSource& source,
+                            const std::function<std::unique_ptr<PartSink>()>& newSink,
+                            const std::function<void(PartSink&)>& deliver,
+                            const ParallelOptions& options) {
+  unsigned workerCount = std::max(1u, parallelWorkers(options));
+  const std::size_t maxInFlight = workerCount + 2;
+  std::deque<std::unique_ptr<Part>> inFlight;
+  std::vector<std::unique_ptr<Part>> spare;
+  std::vector<char> carry;  // the bytes after the last cut, which start the next part
+  long nextLine = 1;
+  bool atEnd = false;
+
+  // Fills a part: false when no place to cut came within maxPartBytes.
+  auto fill = [&](Part& part) {
+    std::size_t target = std::max(options.partBytes, carry.size() + 1);
+    if (part.bytes.size() < target) part.bytes.resize(target);
+    std::copy(carry.begin(), carry.end(), part.bytes.begin());
+    part.size = carry.size();
+    part.firstLine = nextLine;
+    for (;;) {
+      while (part.size < target && !atEnd) {
+        std::size_t count = source.read(part.bytes.data() + part.size, target - part.size);
+        if (count == 0) atEnd = true;
+        part.size += count;
+      }
+      if (atEnd) {
+        part.parsed = part.size;
+        part.stopLine = 0;
+        carry.clear();
+        return true;
+      }
+      if (std::optional<Cut> cut = lastCut(part.bytes.data(), part.size)) {
+        part.parsed = cut->titleEnd;
+        part.stopLine = nextLine + countLines(part.bytes.data(), cut->at);
+        nextLine = part.stopLine;
+        carry.assign(part.bytes.begin() + std::ptrdiff_t(cut->at),
+                     part.bytes.begin() + std::ptrdiff_t(part.size));
+        return true;
+      }
+      if (part.size >= options.maxPartBytes) return false;
+      target *= 2;
+      part.bytes.resize(target);
+    }
+  };
+
+  std::unique_ptr<Part> uncut;  // a part that found no place to cut
+  {
+    Workers workers(workerCount, [&fileName](Part& part) {
+      try {
+        part.sink->beginPart();
+        TextSource text(std::string_view(part.bytes.data(), part.parsed));
+        parseResults(fileName, text, *part.sink, part.firstLine, part.stopLine);
+      } catch (...) {
+        part.error = std::current_exception();
+      }
+    });
+    for (;;) {
+      while (!atEnd && !uncut && inFlight.size() < maxInFlight) {
+        std::unique_ptr<Part> part;
+        if (spare.empty()) {
+          part = std::make_unique<Part>();
+          part->sink = newSink();
+        } else {
+          part = std::move(spare.back());
+          spare.pop_back();
+        }
+        if (!fill(*part)) {
+          uncut = std::move(part);
+          break;
+        }
+        if (part->size == 0) break;  // nothing was left to read
+        part->error = nullptr;
+        workers.submit(*part);
+        inFlight.push_back(std::move(part));
+      }
+      if (inFlight.empty()) break;
+      Part& oldest = *inFlight.front();
+      workers.wait(oldest);
+      if (oldest.error) std::rethrow_exception(oldest.error);
+      deliver(*oldest.sink);
+      spare.push_back(std::move(inFlight.front()));
+      inFlight.pop_front();
+    }
+  }
+  if (!uncut) return;
+  // The rest in this thread, from the uncut part's first line on.
+  ChainedSource rest(std::string_view(uncut->bytes.data(), uncut->size), source);
+  DeliveringSink sink(*uncut->sink, deliver);
+  parseResults(fileName, rest, sink, uncut->firstLine);
+  sink.finish();
+}
+
+}  // namespace results
