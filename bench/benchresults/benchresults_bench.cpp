@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How fast results files are read, against `wc -l` on the same file: the
 // parser alone (records handed to a sink that keeps nothing), the whole
-// `benchresults list`, `csv` and `json` programs, and `wc -l`, each on one file of
+// `benchresults list`, `csv` and `json` programs (parsing on worker threads,
+// and in one thread), and `wc -l`, each on one file of
 // generated records (200 MB by default; BENCHRESULTS_BENCH_MB sets the
 // size), read from the page cache. Each reports MB/s (bytes_per_second)
 // and records per second.
@@ -86,14 +87,31 @@ void runCommand(benchmark::State& state, const std::string& command) {
   report(state);
 }
 
+// Each command as it runs by default (parsing on worker threads) and
+// with --threads 0 (in one thread), beside each other.
 void BM_ListCommand(benchmark::State& state) { runCommand(state, BENCHRESULTS_PATH " list"); }
 BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListOneThread(benchmark::State& state) {
+  runCommand(state, BENCHRESULTS_PATH " list --threads 0");
+}
+BENCHMARK(BM_ListOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CsvCommand(benchmark::State& state) { runCommand(state, BENCHRESULTS_PATH " csv"); }
 BENCHMARK(BM_CsvCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_CsvOneThread(benchmark::State& state) {
+  runCommand(state, BENCHRESULTS_PATH " csv --threads 0");
+}
+BENCHMARK(BM_CsvOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_JsonCommand(benchmark::State& state) { runCommand(state, BENCHRESULTS_PATH " json"); }
 BENCHMARK(BM_JsonCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JsonOneThread(benchmark::State& state) {
+  runCommand(state, BENCHRESULTS_PATH " json --threads 0");
+}
+BENCHMARK(BM_JsonOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WcL(benchmark::State& state) { runCommand(state, "wc -l"); }
 BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->UseRealTime();

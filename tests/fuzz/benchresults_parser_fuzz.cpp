@@ -2,7 +2,8 @@
 // Fuzzes the results-file parser and every output format with any bytes:
 // nothing may crash; reading in memory, from a stream and in small blocks
 // must agree; every record accepted must read back to the same fields from
-// its own bytes and from the JSON and CSV outputs; and the outputs must stay
+// its own bytes and from the JSON and CSV outputs; reading in parts on
+// worker threads, cut wherever it can be, must agree too; and the outputs must stay
 // well formed (the JSON parses, the CSV has one row of every column per
 // record, the SVG holds no byte that XML forbids).
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include "results/fields.h"
 #include "results/formatter.h"
+#include "results/parallel_parser.h"
 #include "results/parser.h"
 #include "results/text.h"
 #include "tests/benchresults/csv_row.h"
@@ -145,6 +148,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(blocked.problems[k].line == outcome.problems[k].line &&
                 blocked.problems[k].message == outcome.problems[k].message,
             "reading in blocks gives other problems");
+
+  // In parts as small as the input allows, some inputs long enough to be
+  // read on in this thread past a stretch without a place to cut.
+  class KeepingPart : public results::PartSink {
+   public:
+    void beginPart() override { kept = {}; }
+    void record(const results::Record& r) override { kept.records.push_back(r); }
+    void problem(const results::Problem& p) override { kept.problems.push_back(p); }
+    results::ParseOutcome kept;
+  };
+  results::ParallelOptions parts;
+  parts.workers = 2;
+  parts.partBytes = 1 + size % 97;
+  parts.maxPartBytes = size % 2 ? 1 << 20 : 64 + size % 4096;
+  results::TextSource whole(text, 1 + size % 13);
+  results::ParseOutcome inParts;
+  results::parseResultsInParallel(
+      "f", whole, [] { return std::make_unique<KeepingPart>(); },
+      [&](results::PartSink& part) {
+        auto& kept = static_cast<KeepingPart&>(part).kept;
+        inParts.records.insert(inParts.records.end(), kept.records.begin(), kept.records.end());
+        inParts.problems.insert(inParts.problems.end(), kept.problems.begin(), kept.problems.end());
+      },
+      parts);
+  require(inParts.records.size() == outcome.records.size() &&
+              inParts.problems.size() == outcome.problems.size(),
+          "reading in parts gives other records or problems");
+  for (std::size_t k = 0; k < outcome.records.size(); ++k)
+    require(sameFields(inParts.records[k], outcome.records[k]), "reading in parts gives other fields");
+  for (std::size_t k = 0; k < outcome.problems.size(); ++k)
+    require(inParts.problems[k].line == outcome.problems[k].line &&
+                inParts.problems[k].message == outcome.problems[k].message,
+            "reading in parts gives other problems");
 
   for (const auto& r : outcome.records) {
     require(r.month >= 1 && r.month <= 12, "month out of range");
