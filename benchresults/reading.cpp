@@ -158,7 +158,9 @@ bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline,
                 std::optional<unsigned> threads) {
   ParallelOptions parallel;
   if (threads) parallel.workers = *threads;
-  bool inParallel = (!threads || *threads > 0) && parallelWorkers(parallel) > 0;
+  // Asked once: the system's count of processors is read from files.
+  if (!threads) parallel.workers = parallelWorkers(parallel);
+  bool inParallel = parallel.workers > 0;
   bool allRead = true;
   std::vector<std::pair<platform::FileIdentity, std::string>> read;
   for (const Input& input : inputs) {

@@ -78,8 +78,29 @@ long countLines(const char* bytes, std::size_t size) {
   return lines;
 }
 
+// A part's bytes: room that is not cleared before it is read into (a
+// cleared buffer per input made many small files cost more than reading
+// them).
+class Bytes {
+ public:
+  char* data() const { return data_.get(); }
+  std::size_t capacity() const { return capacity_; }
+  // Room for at least `room` bytes, keeping the first `keep`.
+  void reserve(std::size_t room, std::size_t keep) {
+    if (room <= capacity_) return;
+    std::unique_ptr<char[]> larger(new char[room]);
+    if (keep) std::memcpy(larger.get(), data_.get(), keep);
+    data_ = std::move(larger);
+    capacity_ = room;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
+
 struct Part {
-  std::vector<char> bytes;
+  Bytes bytes;
   std::size_t size = 0;    // bytes held
   std::size_t parsed = 0;  // bytes the worker reads: up to the title after the cut
   long firstLine = 1;
@@ -216,8 +237,8 @@ void parseResultsInParallel(const std::string& fileName, ByteSource& source,
   // Fills a part: false when no place to cut came within maxPartBytes.
   auto fill = [&](Part& part) {
     std::size_t target = std::max(options.partBytes, carry.size() + 1);
-    if (part.bytes.size() < target) part.bytes.resize(target);
-    std::copy(carry.begin(), carry.end(), part.bytes.begin());
+    part.bytes.reserve(target, 0);
+    if (!carry.empty()) std::memcpy(part.bytes.data(), carry.data(), carry.size());
     part.size = carry.size();
     part.firstLine = nextLine;
     for (;;) {
@@ -236,27 +257,29 @@ void parseResultsInParallel(const std::string& fileName, ByteSource& source,
         part.parsed = cut->titleEnd;
         part.stopLine = nextLine + countLines(part.bytes.data(), cut->at);
         nextLine = part.stopLine;
-        carry.assign(part.bytes.begin() + std::ptrdiff_t(cut->at),
-                     part.bytes.begin() + std::ptrdiff_t(part.size));
+        carry.assign(part.bytes.data() + cut->at, part.bytes.data() + part.size);
         return true;
       }
       if (part.size >= options.maxPartBytes) return false;
       target *= 2;
-      part.bytes.resize(target);
+      part.bytes.reserve(target, part.size);
     }
   };
 
+  auto work = [&fileName](Part& part) {
+    try {
+      part.sink->beginPart();
+      TextSource text(std::string_view(part.bytes.data(), part.parsed));
+      parseResults(fileName, text, *part.sink, part.firstLine, part.stopLine);
+    } catch (...) {
+      part.error = std::current_exception();
+    }
+  };
   std::unique_ptr<Part> uncut;  // a part that found no place to cut
   {
-    Workers workers(workerCount, [&fileName](Part& part) {
-      try {
-        part.sink->beginPart();
-        TextSource text(std::string_view(part.bytes.data(), part.parsed));
-        parseResults(fileName, text, *part.sink, part.firstLine, part.stopLine);
-      } catch (...) {
-        part.error = std::current_exception();
-      }
-    });
+    // Started with the second part: an input of one part (most results
+    // files) is read in this thread, at no cost in threads.
+    std::optional<Workers> workers;
     for (;;) {
       while (!atEnd && !uncut && inFlight.size() < maxInFlight) {
         std::unique_ptr<Part> part;
@@ -273,12 +296,18 @@ void parseResultsInParallel(const std::string& fileName, ByteSource& source,
         }
         if (part->size == 0) break;  // nothing was left to read
         part->error = nullptr;
-        workers.submit(*part);
+        if (!workers && atEnd) {
+          work(*part);
+          part->done = true;
+        } else {
+          if (!workers) workers.emplace(workerCount, work);
+          workers->submit(*part);
+        }
         inFlight.push_back(std::move(part));
       }
       if (inFlight.empty()) break;
       Part& oldest = *inFlight.front();
-      workers.wait(oldest);
+      if (workers) workers->wait(oldest);
       if (oldest.error) std::rethrow_exception(oldest.error);
       deliver(*oldest.sink);
       spare.push_back(std::move(inFlight.front()));
