@@ -42,15 +42,16 @@ Ingested ingest(const std::string& file, std::string_view body, const std::strin
   results::ParseOutcome parsed = results::parseText(file, body);
   Ingested out;
   out.problems = std::move(parsed.problems);
+  // Made in place: a record is large, and an upload may hold many.
+  out.records.reserve(parsed.records.size());
   for (results::Record& r : parsed.records) {
-    NewRecord n;
+    NewRecord& n = out.records.emplace_back();
     n.raw = r.raw;
     n.hash = recordHash(n.raw);
     n.file = file;
     n.source = source;
     n.uploaded = uploaded;
     n.record = std::move(r);
-    out.records.push_back(std::move(n));
   }
   return out;
 }

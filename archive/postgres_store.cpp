@@ -6,8 +6,13 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +27,14 @@ namespace {
 // An arbitrary constant that names the archive's migration lock.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7301652117)";
 
+// A statement that lost a race with another transaction: a unique key it
+// wrote was committed by another server meanwhile (23505), or two
+// transactions waited on each other (40P01). Trying again may succeed.
+class Conflict : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 class Result {
  public:
   explicit Result(PGresult* r) : r_(r) {}
@@ -30,6 +43,7 @@ class Result {
   Result& operator=(const Result&) = delete;
   int rows() const { return PQntuples(r_); }
   int columns() const { return PQnfields(r_); }
+  Oid type(int column) const { return PQftype(r_, column); }
   bool isNull(int row, int column) const { return PQgetisnull(r_, row, column); }
   std::string text(int row, int column) const {
     return std::string(PQgetvalue(r_, row, column), std::size_t(PQgetlength(r_, row, column)));
@@ -71,11 +85,8 @@ class Connection {
         conn_, [](void*, const char*) {}, nullptr);
     PQsetClientEncoding(conn_, "UTF8");
     // The archive's statements are short: compiling one (which PostgreSQL
-    // does for a large upload's store statement) costs more than it saves.
+    // does for a large upload's statements) costs more than it saves.
     PQclear(PQexec(conn_, "SET jit = off"));
-    // Room in memory for a large upload's staging rows (taken only as
-    // used; set before the session's first temporary table).
-    PQclear(PQexec(conn_, "SET temp_buffers = '64MB'"));
   }
   ~Connection() { PQfinish(conn_); }
 
@@ -116,35 +127,62 @@ class Connection {
     return run(r);
   }
 
-  // The rows (COPY's text format) into `sql`, a COPY ... FROM STDIN.
-  void copyIn(const std::string& sql, const std::string& rows) {
+  // Rows through `sql`, a COPY ... FROM STDIN (FORMAT binary): write(out,
+  // k) appends the fields of row k of `count` (see putField). The rows go
+  // to the server in blocks as they are written, so that it stores the
+  // first ones while the rest are being made.
+  void copyIn(const std::string& sql, std::size_t count,
+              const std::function<void(std::string& out, std::size_t k)>& write) {
     PGresult* started = PQexec(conn_, sql.c_str());
     if (PQresultStatus(started) != PGRES_COPY_IN) {
       run(started);
       throw StoreError("PostgreSQL: COPY did not start");
     }
     PQclear(started);
-    bool sent = PQputCopyData(conn_, rows.data(), int(rows.size())) == 1;
-    if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
+    constexpr std::size_t kBlock = 256 * 1024;
+    // The signature, no flags, no header extension.
+    std::string block("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19);
+    block.reserve(2 * kBlock);
+    bool sent = true;
+    auto send = [&] {
+      sent = PQputCopyData(conn_, block.data(), int(block.size())) == 1;
+      block.clear();
+    };
+    // A row that cannot be written ends the COPY as failed, so that the
+    // connection leaves it before the error goes on.
+    std::exception_ptr failure;
+    try {
+      for (std::size_t k = 0; k < count && sent; ++k) {
+        write(block, k);
+        if (block.size() >= kBlock) send();
+      }
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (sent && !failure) {
+      block += "\xff\xff";  // the end of the rows
+      send();
+    }
+    // When the server refused a row, its error is the COPY's result.
+    if (PQputCopyEnd(conn_, sent && !failure ? nullptr : "the rows were not all sent") != 1)
       throw StoreError("PostgreSQL: " + trimmed(PQerrorMessage(conn_)));
-    // The COPY's own result, then the end of the command.
     PGresult* result = PQgetResult(conn_);
     while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    if (failure) {
+      PQclear(result);
+      std::rethrow_exception(failure);
+    }
     run(result);
   }
 
-  // The upload's staging table, made once per connection (outside any
-  // transaction, so that a rolled-back upload cannot take it away); its
-  // rows go at every commit.
-  void ensureStaging(const std::string& columns) {
-    if (staging_) return;
-    exec(
-        "CREATE TEMPORARY TABLE IF NOT EXISTS archive_staging ON COMMIT DELETE ROWS AS SELECT "
-        "0::bigint AS n, " +
-        columns + ", t.raw FROM records JOIN record_texts t ON false WITH NO DATA");
-    // Compressed once, when stored, not also on the way.
-    exec("ALTER TABLE archive_staging ALTER COLUMN raw SET STORAGE EXTERNAL");
-    staging_ = true;
+  // The types of the records' columns, read once per connection: each
+  // value of a binary COPY must be of its column's type.
+  const std::vector<Oid>& columnTypes(const std::string& columns) {
+    if (types_.empty()) {
+      auto r = run(PQexec(conn_, ("SELECT " + columns + " FROM records LIMIT 0").c_str()));
+      for (int k = 0; k < r->columns(); ++k) types_.push_back(r->type(k));
+    }
+    return types_;
   }
 
   // The statements of an upload, prepared once per connection.
@@ -164,54 +202,61 @@ class Connection {
   std::unique_ptr<Result> run(PGresult* r) {
     auto result = std::make_unique<Result>(r);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-      throw StoreError("PostgreSQL: " +
-                       trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_)));
-    return result;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+    std::string message =
+        "PostgreSQL: " + trimmed(r ? PQresultErrorMessage(r) : PQerrorMessage(conn_));
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    if (state && (std::strcmp(state, "23505") == 0 || std::strcmp(state, "40P01") == 0))
+      throw Conflict(message);
+    throw StoreError(message);
   }
 
   PGconn* conn_ = nullptr;
   std::set<std::string> prepared_;
-  bool staging_ = false;
+  std::vector<Oid> types_;
 };
 
-// One row of COPY's text format: tab-separated, \N for NULL, backslash
-// escapes for the bytes that delimit, bytea as \x and hex.
-void appendCopyText(std::string& out, const std::string& text) {
-  for (char ch : text) {
-    switch (ch) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += ch;
-    }
-  }
+// COPY's binary format: each row is its number of fields, then each field
+// as its length in bytes (-1 for NULL) and the bytes, numbers in network
+// byte order.
+void putBigEndian(std::string& out, std::uint64_t value, int bytes) {
+  char b[8];
+  for (int k = bytes; k-- > 0; value >>= 8) b[k] = char(value & 0xff);
+  out.append(b, std::size_t(bytes));
 }
 
-void appendCopyRow(std::string& out, long long n, const std::vector<Value>& values,
-                   const std::string& raw) {
-  out += std::to_string(n);
-  char buffer[64];
-  for (const Value& v : values) {
-    out += '\t';
-    switch (v.kind) {
-      case Value::Null: out += "\\N"; break;
-      case Value::Integer: out += std::to_string(v.integer); break;
-      case Value::Real:
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v.real).ptr);
-        break;
-      case Value::Text: appendCopyText(out, v.text); break;
-      case Value::Blob: throw StoreError("PostgreSQL: a bytea column among the records' columns");
+void putField(std::string& out, std::string_view bytes) {
+  putBigEndian(out, bytes.size(), 4);
+  out += bytes;
+}
+
+// PostgreSQL's numbers of the types that the records' columns have.
+constexpr Oid kBigint = 20, kText = 25, kDouble = 701, kBytea = 17;
+
+void putField(std::string& out, const Value& v, Oid type) {
+  switch (v.kind) {
+    case Value::Null: putBigEndian(out, 0xffffffff, 4); return;
+    case Value::Integer:
+      if (type != kBigint) break;
+      putBigEndian(out, 8, 4);
+      putBigEndian(out, std::uint64_t(v.integer), 8);
+      return;
+    case Value::Real: {
+      if (type != kDouble) break;
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &v.real, sizeof bits);
+      putBigEndian(out, 8, 4);
+      putBigEndian(out, bits, 8);
+      return;
     }
+    case Value::Text:
+    case Value::Blob:
+      if (type != (v.kind == Value::Text ? kText : kBytea)) break;
+      putField(out, std::string_view(v.text));
+      return;
   }
-  static const char kHex[] = "0123456789abcdef";
-  out += "\t\\\\x";
-  for (unsigned char byte : raw) {
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
-  }
-  out += '\n';
+  throw StoreError("PostgreSQL: a record's value is not of its column's type (" +
+                   std::to_string(type) + ")");
 }
 
 const Dialect kDialect{[](int k) { return "$" + std::to_string(k); }, "strpos",
@@ -224,66 +269,51 @@ class PostgresStore : public Store {
     migrate(*lease);
   }
 
-  // One upload in four round trips whatever its size: BEGIN, the rows
-  // through COPY into a staging table, one statement that stores the new
-  // ones and answers for all, COMMIT.
+  // One upload in five round trips whatever its size: BEGIN, one
+  // statement that finds the records already stored and numbers the new
+  // ones, the new ones through COPY into records and into record_texts,
+  // COMMIT. A record that another server stored meanwhile makes the COPY
+  // fail on its hash; the upload is then tried again, and finds it.
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
     Lease lease(pool_);
     Connection& c = *lease;
-    std::string columns;
-    for (const std::string& name : recordColumns()) columns += (columns.empty() ? "" : ", ") + name;
-    c.ensureStaging(columns);
     // A record twice in one upload is sent once; its later copies are
     // answered as already present.
     std::unordered_map<std::string_view, std::size_t> first;
-    std::vector<std::size_t> sentAs(records.size());
-    std::string rows;
-    std::size_t sent = 0;
+    std::vector<std::size_t> sentAs(records.size()), sent;
+    std::string hashes = "{";
     for (std::size_t k = 0; k < records.size(); ++k) {
-      auto [at, isNew] = first.emplace(records[k].hash, sent);
+      auto [at, isNew] = first.emplace(records[k].hash, sent.size());
       sentAs[k] = at->second;
       if (!isNew) continue;
-      appendCopyRow(rows, (long long)sent++, recordValues(records[k]), records[k].raw);
+      // An array's element in double quotes (a hash is hex, but one
+      // copied from another archive is only what that archive holds).
+      hashes += sent.empty() ? "\"" : ",\"";
+      for (char ch : records[k].hash) {
+        if (ch == '"' || ch == '\\') hashes += '\\';
+        hashes += ch;
+      }
+      hashes += '"';
+      sent.push_back(k);
     }
-    Transaction<Connection> transaction(c);
-    c.copyIn("COPY archive_staging (n, " + columns + ", raw) FROM STDIN", rows);
-    const char* store = c.prepare(
-        "archive_store_staged",
-        "WITH added AS (INSERT INTO records (" + columns + ") SELECT " + columns +
-            " FROM archive_staging ORDER BY n ON CONFLICT (hash) DO NOTHING RETURNING id, hash), "
-            "texts AS (INSERT INTO record_texts (id, raw) SELECT a.id, s.raw FROM added a JOIN "
-            "archive_staging s ON s.hash = a.hash) "
-            "SELECT s.n, a.id, r.id FROM archive_staging s LEFT JOIN added a ON a.hash = s.hash "
-            "LEFT JOIN records r ON r.hash = s.hash ORDER BY s.n");
-    auto answer = c.query("", {}, store);
-    if (answer->rows() != int(sent))
-      throw StoreError("PostgreSQL: the staged upload was not stored");
-    std::vector<Stored> unique(sent);
-    for (int k = 0; k < answer->rows(); ++k) {
-      Stored& u = unique[std::size_t(answer->integer(k, 0))];
-      if (!answer->isNull(k, 1)) {
-        u = {answer->integer(k, 1), true};
-      } else if (!answer->isNull(k, 2)) {
-        u = {answer->integer(k, 2), false};
-      } else {
-        // Stored meanwhile by another server's upload, which committed
-        // after this statement began: a new statement sees it (below).
-        u.id = -1;
+    hashes += "}";
+    // Each try that fails found a record stored by another server, which
+    // the next one finds; more tries than this are a fault elsewhere.
+    constexpr int kTries = 8;
+    std::vector<Stored> unique;
+    for (int tried = 1;; ++tried) {
+      try {
+        unique = store(c, records, sent, hashes);
+        break;
+      } catch (const Conflict&) {
+        if (tried == kTries) throw;
       }
     }
     std::vector<Stored> stored(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
       stored[k] = unique[sentAs[k]];
-      if (sentAs[k] != k && stored[k].id >= 0) stored[k].added = false;
+      if (sentAs[k] != k) stored[k].added = false;
     }
-    const char* find = c.prepare("archive_find_hash", "SELECT id FROM records WHERE hash = $1");
-    for (std::size_t k = 0; k < records.size(); ++k) {
-      if (stored[k].id >= 0) continue;
-      auto found = c.query("", {Value::of(records[k].hash)}, find);
-      if (found->rows() != 1) throw StoreError("PostgreSQL: a record was neither added nor found");
-      stored[k] = {found->integer(0, 0), false};
-    }
-    transaction.commit();
     return stored;
   }
 
@@ -357,6 +387,67 @@ class PostgresStore : public Store {
   static StoredRecord row(const Result& r, int k) {
     return rowToRecord(r.integer(k, 0), r.text(k, 1), r.integer(k, 2), r.bytes(k, 3), r.text(k, 4),
                        r.text(k, 5), r.text(k, 6), {r.integer(k, 7), r.real(k, 8), r.integer(k, 9), 0});
+  }
+
+  // One try of add(): records[sent[k]] for each k, in one transaction.
+  static std::vector<Stored> store(Connection& c, const std::vector<NewRecord>& records,
+                                   const std::vector<std::size_t>& sent,
+                                   const std::string& hashes) {
+    std::string columns;
+    for (const std::string& name : recordColumns()) columns += (columns.empty() ? "" : ", ") + name;
+    const std::vector<Oid>& types = c.columnTypes(columns);
+    Transaction<Connection> transaction(c);
+    // The ids of those stored already (with their place in the upload,
+    // from 1), then as many new ids as there are new records. Each hash is
+    // looked up in the index on its own: a join may read every record.
+    const char* number = c.prepare(
+        "archive_find_and_number",
+        "WITH found AS (SELECT n, (SELECT id FROM records r WHERE r.hash = g.hash) AS id FROM "
+        "unnest($1::text[]) WITH ORDINALITY AS g (hash, n)) "
+        "SELECT n, id FROM found WHERE id IS NOT NULL UNION ALL "
+        "SELECT NULL, nextval((SELECT pg_get_serial_sequence('records', 'id')::regclass)) FROM "
+        "generate_series(1, $2::bigint - (SELECT count(id) FROM found))");
+    auto ids = c.query("", {Value::of(hashes), Value::of((long long)sent.size())}, number);
+    if (ids->rows() != int(sent.size()))
+      throw StoreError("PostgreSQL: an upload's records were not numbered");
+    std::vector<Stored> unique(sent.size());
+    std::vector<bool> present(sent.size(), false);
+    std::vector<long long> fresh;
+    for (int k = 0; k < ids->rows(); ++k) {
+      if (ids->isNull(k, 0)) {
+        fresh.push_back(ids->integer(k, 1));
+        continue;
+      }
+      std::size_t at = std::size_t(ids->integer(k, 0) - 1);
+      unique.at(at) = {ids->integer(k, 1), false};
+      present[at] = true;
+    }
+    // New ids in the upload's order.
+    std::sort(fresh.begin(), fresh.end());
+    std::vector<std::size_t> added;
+    for (std::size_t k = 0; k < sent.size(); ++k)
+      if (!present[k]) {
+        unique[k] = {fresh[added.size()], true};
+        added.push_back(k);
+      }
+    if (!added.empty()) {
+      c.copyIn("COPY records (id, " + columns + ") FROM STDIN (FORMAT binary)", added.size(),
+               [&](std::string& out, std::size_t k) {
+                 std::vector<Value> values = recordValues(records[sent[added[k]]]);
+                 putBigEndian(out, values.size() + 1, 2);
+                 putField(out, Value::of(unique[added[k]].id), kBigint);
+                 for (std::size_t v = 0; v < values.size(); ++v)
+                   putField(out, values[v], types.at(v));
+               });
+      c.copyIn("COPY record_texts (id, raw) FROM STDIN (FORMAT binary)", added.size(),
+               [&](std::string& out, std::size_t k) {
+                 putBigEndian(out, 2, 2);
+                 putField(out, Value::of(unique[added[k]].id), kBigint);
+                 putField(out, std::string_view(records[sent[added[k]]].raw));
+               });
+    }
+    transaction.commit();
+    return unique;
   }
 
   static int version(Connection& c) {

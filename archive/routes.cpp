@@ -331,13 +331,17 @@ class Archive {
       std::vector<std::string> hashes;
       for (const NewRecord& r : in.records) hashes.push_back(r.hash);
       std::vector<bool> gone = store_.retracted(hashes);
-      std::vector<NewRecord> kept;
-      for (std::size_t k = 0; k < in.records.size(); ++k)
-        if (gone[k])
+      // Kept in place (a record is large, and most uploads lose none).
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < in.records.size(); ++k) {
+        if (gone[k]) {
           retracted.push_back({{"line", in.records[k].record.line}});
-        else
-          kept.push_back(std::move(in.records[k]));
-      in.records = std::move(kept);
+          continue;
+        }
+        if (kept != k) in.records[kept] = std::move(in.records[k]);
+        ++kept;
+      }
+      in.records.erase(in.records.begin() + std::ptrdiff_t(kept), in.records.end());
     }
     // The key that takes these records back, shown once.
     std::string key;

@@ -4,6 +4,8 @@
 // the middle of a stream of uploads, and fuzzed upload bodies.
 
 #include "tests/archive/archive_fixture.h"
+#include "archive/ingest.h"
+#include "archive/schema.h"
 #include "tests/support/text_compare.h"
 
 #include <dirent.h>
@@ -274,6 +276,54 @@ TEST_P(ArchiveReliability, AKilledServerKeepsEveryAnsweredUploadAndNoHalfOne) {
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveReliability,
                          ::testing::ValuesIn(kStores), backendName);
+
+// Servers sharing one PostgreSQL database (on SQLite one writer at a time
+// leaves no such race).
+class ArchiveRace : public ArchiveTest {};
+
+TEST_P(ArchiveRace, ARecordAnotherServerStoresMeanwhileIsAnsweredAsPresent) {
+  serve();
+  ASSERT_EQ(upload(whetcalOf("First")).first, 200);
+  std::string body = whetcalOf("Second");
+  std::string hash = archive::ingest("Whets.txt", body, "", "").records.at(0).hash;
+  // Another server's transaction stores a record of that hash (the first
+  // record's row under it) and has not committed when the upload looks.
+  PGconn* other = PQconnectdb(db_->location().c_str());
+  ASSERT_EQ(PQstatus(other), CONNECTION_OK) << PQerrorMessage(other);
+  auto sql = [&](const std::string& text) {
+    PGresult* r = PQexec(other, text.c_str());
+    EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+        << text << ": " << PQresultErrorMessage(r);
+    std::string value = PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+    PQclear(r);
+    return value;
+  };
+  std::string columns;
+  for (const std::string& c : archive::recordColumns())
+    if (c != "hash") columns += ", " + c;
+  sql("BEGIN");
+  std::string id = sql("INSERT INTO records (hash" + columns + ") SELECT '" + hash + "'" + columns +
+                       " FROM records RETURNING id");
+  std::pair<int, Json> answer;
+  std::thread uploading([&] { answer = upload(body); });
+  // The upload meets the uncommitted hash and waits for that transaction.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sql("SELECT count(*) FROM pg_stat_activity WHERE pg_backend_pid() = "
+             "ANY(pg_blocking_pids(pid))") != "1" &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  sql("COMMIT");
+  uploading.join();
+  PQfinish(other);
+  ASSERT_EQ(answer.first, 200) << answer.second.dump();
+  EXPECT_EQ(answer.second["accepted"].size(), 0u);
+  ASSERT_EQ(answer.second["duplicates"].size(), 1u);
+  EXPECT_EQ(answer.second["duplicates"][0]["id"], std::stoll(id));
+  EXPECT_EQ(store_->count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveRace, ::testing::Values(Backend::Postgresql),
+                         backendName);
 
 }  // namespace
 }  // namespace archivetest
