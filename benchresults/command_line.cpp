@@ -104,7 +104,8 @@ CLI::App* CommandLine::command(const char* name, const char* description) {
   sub->add_option("--threads", s.threads,
                   "threads that parse the input beside the one that writes the output (0: "
                   "parse in that one; default one fewer than the processors, at most 8)")
-      ->check(CLI::Range(0u, 64u));
+      ->type_name("N")
+      ->check(CLI::Range(0u, 64u).description(""));
   return sub;
 }
 
