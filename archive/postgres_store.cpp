@@ -281,20 +281,28 @@ class PostgresStore : public Store {
     // answered as already present.
     std::unordered_map<std::string_view, std::size_t> first;
     std::vector<std::size_t> sentAs(records.size()), sent;
-    std::string hashes = "{";
     for (std::size_t k = 0; k < records.size(); ++k) {
       auto [at, isNew] = first.emplace(records[k].hash, sent.size());
       sentAs[k] = at->second;
-      if (!isNew) continue;
+      if (isNew) sent.push_back(k);
+    }
+    // Their hashes in the order of the hash's index, whose pages are then
+    // read in turn; byHash[j] is the place in `sent` of the j-th.
+    std::vector<std::size_t> byHash(sent.size());
+    for (std::size_t j = 0; j < byHash.size(); ++j) byHash[j] = j;
+    std::sort(byHash.begin(), byHash.end(), [&](std::size_t a, std::size_t b) {
+      return records[sent[a]].hash < records[sent[b]].hash;
+    });
+    std::string hashes = "{";
+    for (std::size_t j : byHash) {
       // An array's element in double quotes (a hash is hex, but one
       // copied from another archive is only what that archive holds).
-      hashes += sent.empty() ? "\"" : ",\"";
-      for (char ch : records[k].hash) {
+      hashes += hashes.size() == 1 ? "\"" : ",\"";
+      for (char ch : records[sent[j]].hash) {
         if (ch == '"' || ch == '\\') hashes += '\\';
         hashes += ch;
       }
       hashes += '"';
-      sent.push_back(k);
     }
     hashes += "}";
     // Each try that fails found a record stored by another server, which
@@ -303,7 +311,7 @@ class PostgresStore : public Store {
     std::vector<Stored> unique;
     for (int tried = 1;; ++tried) {
       try {
-        unique = store(c, records, sent, hashes);
+        unique = store(c, records, sent, byHash, hashes);
         break;
       } catch (const Conflict&) {
         if (tried == kTries) throw;
@@ -389,15 +397,17 @@ class PostgresStore : public Store {
                        r.text(k, 5), r.text(k, 6), {r.integer(k, 7), r.real(k, 8), r.integer(k, 9), 0});
   }
 
-  // One try of add(): records[sent[k]] for each k, in one transaction.
+  // One try of add(): records[sent[k]] for each k, in one transaction,
+  // their hashes given as an array in the order of byHash.
   static std::vector<Stored> store(Connection& c, const std::vector<NewRecord>& records,
                                    const std::vector<std::size_t>& sent,
+                                   const std::vector<std::size_t>& byHash,
                                    const std::string& hashes) {
     std::string columns;
     for (const std::string& name : recordColumns()) columns += (columns.empty() ? "" : ", ") + name;
     const std::vector<Oid>& types = c.columnTypes(columns);
     Transaction<Connection> transaction(c);
-    // The ids of those stored already (with their place in the upload,
+    // The ids of those stored already (with their place in the array,
     // from 1), then as many new ids as there are new records. Each hash is
     // looked up in the index on its own: a join may read every record.
     const char* number = c.prepare(
@@ -418,7 +428,7 @@ class PostgresStore : public Store {
         fresh.push_back(ids->integer(k, 1));
         continue;
       }
-      std::size_t at = std::size_t(ids->integer(k, 0) - 1);
+      std::size_t at = byHash.at(std::size_t(ids->integer(k, 0) - 1));
       unique.at(at) = {ids->integer(k, 1), false};
       present[at] = true;
     }
