@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "archive/pool.h"
+#include "archive/record_json.h"
 #include "archive/schema.h"
 #include "archive/transaction.h"
 
@@ -269,10 +270,10 @@ class PostgresStore : public Store {
     migrate(*lease);
   }
 
-  // One upload in five round trips whatever its size: BEGIN, one
+  // One upload in six round trips whatever its size: BEGIN, one
   // statement that finds the records already stored and numbers the new
-  // ones, the new ones through COPY into records and into record_texts,
-  // COMMIT. A record that another server stored meanwhile makes the COPY
+  // ones, the new ones through COPY into records, record_texts and
+  // record_json, COMMIT. A record that another server stored meanwhile makes the COPY
   // fail on its hash; the upload is then tried again, and finds it.
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
     Lease lease(pool_);
@@ -332,6 +333,21 @@ class PostgresStore : public Store {
     auto r = lease->query(sql, params);
     std::vector<StoredRecord> rows;
     for (int k = 0; k < r->rows(); ++k) rows.push_back(row(*r, k));
+    return rows;
+  }
+
+  std::vector<PageRecord> selectPage(const Query& query) override {
+    std::vector<Value> params;
+    std::string sql = selectSql(query, kDialect, params, kSelectPageRows);
+    Lease lease(pool_);
+    auto r = lease->query(sql, params);
+    std::vector<PageRecord> rows(std::size_t(r->rows()));
+    for (int k = 0; k < r->rows(); ++k) {
+      PageRecord& p = rows[std::size_t(k)];
+      p.id = r->integer(k, 0);
+      p.key = {r->integer(k, 1), r->real(k, 2), r->integer(k, 3), p.id, r->text(k, 4)};
+      p.members = r->text(k, 5);
+    }
     return rows;
   }
 
@@ -455,6 +471,13 @@ class PostgresStore : public Store {
                  putField(out, Value::of(unique[added[k]].id), kBigint);
                  putField(out, std::string_view(records[sent[added[k]]].raw));
                });
+      c.copyIn("COPY record_json (id, members) FROM STDIN (FORMAT binary)", added.size(),
+               [&](std::string& out, std::size_t k) {
+                 const NewRecord& r = records[sent[added[k]]];
+                 putBigEndian(out, 2, 2);
+                 putField(out, Value::of(unique[added[k]].id), kBigint);
+                 putField(out, std::string_view(pageMembers(r.record, r.uploaded)));
+               });
     }
     transaction.commit();
     return unique;
@@ -497,8 +520,24 @@ class PostgresStore : public Store {
   static void migrate(Connection& c) {
     Transaction<Connection> transaction(c);
     c.exec(kMigrationLock);
-    migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  kPostgresTypes);
+    int from = migrateSchema([&](const std::string& sql) { c.exec(sql); },
+                             [&] { return version(c); }, kPostgresTypes);
+    if (from < kPageMembersVersion)
+      fillPageMembers(
+          [&](long long after) {
+            auto r = c.query(fillBatchSql("$1"), {Value::of(after)});
+            std::vector<StoredRecord> rows;
+            for (int k = 0; k < r->rows(); ++k) rows.push_back(row(*r, k));
+            return rows;
+          },
+          [&](const IdsAndMembers& members) {
+            c.copyIn("COPY record_json (id, members) FROM STDIN (FORMAT binary)", members.size(),
+                     [&](std::string& out, std::size_t k) {
+                       putBigEndian(out, 2, 2);
+                       putField(out, Value::of(members[k].first), kBigint);
+                       putField(out, std::string_view(members[k].second));
+                     });
+          });
     ensureTrigramIndex(c);
     transaction.commit();
   }

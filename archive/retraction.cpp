@@ -20,8 +20,9 @@ void bury(const Store::SqlRun& sql, const Store::SqlRows& idsAndHashes, const st
   for (const std::vector<std::string>& row : idsAndHashes) {
     sql("INSERT INTO tombstones (hash, retracted) VALUES (?, ?) ON CONFLICT (hash) DO NOTHING",
         {row[1], when});
-    // The text first: it refers to the record.
+    // The text and the JSON first: they refer to the record.
     sql("DELETE FROM record_texts WHERE id = ?", {row[0]});
+    sql("DELETE FROM record_json WHERE id = ?", {row[0]});
     sql("DELETE FROM records WHERE id = ?", {row[0]});
   }
 }

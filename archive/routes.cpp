@@ -15,6 +15,7 @@
 #include "archive/ingest.h"
 #include "archive/pages.h"
 #include "archive/rate_limit.h"
+#include "archive/record_json.h"
 #include "results/formatter.h"
 #include "results/machine.h"
 #include "results/json_writer.h"
@@ -149,7 +150,8 @@ PageRequest selection(const HttpRequest& req, results::PersonalFields shown,
 }
 
 // The cursor of the page after rows, or "" when no more follow.
-std::string nextCursor(const PageRequest& p, const std::vector<StoredRecord>& rows, bool more) {
+template <class Row>
+std::string nextCursor(const PageRequest& p, const std::vector<Row>& rows, bool more) {
   if (!more || rows.empty()) return "";
   return cursorText(p.query.sort, rows.back().key, p.start + (long long)rows.size());
 }
@@ -159,36 +161,6 @@ std::vector<Record> recordsOf(const std::vector<StoredRecord>& rows) {
   records.reserve(rows.size());
   for (const StoredRecord& s : rows) records.push_back(s.record);
   return records;
-}
-
-// A record in the schema of `benchresults json`, with its archive id and
-// upload time in front (the uploader's address is kept but not published)
-// and the personal answers only where they are shown, into the writer.
-void writeRecord(results::JsonWriter& w, const StoredRecord& row, bool withRaw,
-                 results::PersonalFields shown) {
-  w.startObject();
-  w.key("id");
-  w.number(row.id);
-  w.key("uploaded");
-  w.string(row.uploaded);
-  w.recordMembers(row.record, [shown](std::string_view key) {
-    const results::DetailField* field = results::detailFieldNamed(key);
-    results::PersonalFields bit = field ? results::personalBit(*field) : 0;
-    return !bit || (shown & bit);
-  });
-  std::vector<std::string> reasons = results::inconsistencies(row.record);
-  w.key("consistent");
-  w.boolean(reasons.empty());
-  if (!reasons.empty()) {
-    w.key("inconsistencies");
-    w.startArray();
-    for (const std::string& reason : reasons) w.string(reason);
-    w.endArray();
-  }
-  if (withRaw) {
-    w.key("raw");
-    w.string(row.raw);
-  }
 }
 
 // The answer's JSON, indented as every answer of the API is.
@@ -546,22 +518,24 @@ class Archive {
 
   void records(const HttpRequest& req, HttpResponse& res) {
     PageRequest p = selection(req, shownTo(req), 100, kMaxPage, "file");
-    bool more = false;
-    std::vector<StoredRecord> rows = page(p.query, p.shown, more);
+    // The records' JSON as it was written when they were stored.
+    Query q = p.query;
+    q.limit += 1;
+    std::vector<PageRecord> rows = store_.selectPage(q);
+    bool more = rows.size() > std::size_t(p.query.limit);
+    if (more) rows.pop_back();
     std::string next = nextCursor(p, rows, more);
-    // Written as it goes: a page of records builds no tree of values.
+    std::size_t size = 512;
+    for (const PageRecord& row : rows) size += row.members.size() + 32;
     std::string body;
-    body.reserve(rows.size() * 3072 + 512);  // a Whetstone record's JSON is about 2.5 KB
+    body.reserve(size);
     results::JsonWriter w(body, 2);
     w.startObject();
     w.key("schema");
     w.number((long long)results::kJsonSchema);
     w.key("records");
     w.startArray();
-    for (const StoredRecord& row : rows) {
-      writeRecord(w, row, false, p.shown);
-      w.endObject();
-    }
+    for (const PageRecord& row : rows) appendPageRecord(w.rawValue(), row.id, row.members, p.shown);
     w.endArray();
     w.key("offset");
     w.number(p.start);

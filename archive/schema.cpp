@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "archive/record_json.h"
 #include "results/fields.h"
 #include "results/parser.h"
 #include "results/plausibility.h"
@@ -236,22 +237,29 @@ std::vector<std::vector<std::string>> migrations(const SqlTypes& t) {
       // programs and 2 for dhry).
       "UPDATE records SET rating_kind = (CASE program WHEN 'whetcal' THEN 0 WHEN 'whetform' THEN 2 "
       "ELSE 4 END) + rating_kind % 2",
+  }, {
+      // Each record's JSON as the API's pages show it, written once when
+      // it is stored (the records stored before: fillPageMembers), so
+      // that a page reads no record text again.
+      std::string("CREATE TABLE record_json (id ") + I +
+          " PRIMARY KEY REFERENCES records (id), members TEXT NOT NULL)",
   }};
 }
 
-void migrateSchema(const std::function<void(const std::string&)>& exec,
+int migrateSchema(const std::function<void(const std::string&)>& exec,
                    const std::function<int()>& version, const SqlTypes& types, int target) {
   exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
   int from = version();
   if (from > kSchemaVersion)
     throw StoreError("the database has schema version " + std::to_string(from) +
                      ", newer than this program's " + std::to_string(kSchemaVersion));
-  if (from >= target) return;
+  if (from >= target) return from;
   std::vector<std::vector<std::string>> steps = migrations(types);
   for (int v = from; v < target; ++v)
     for (const std::string& sql : steps[std::size_t(v)]) exec(sql);
   exec("DELETE FROM schema_version");
   exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(target) + ")");
+  return from;
 }
 
 Value sqlParameter(const std::string& text) {
@@ -265,7 +273,32 @@ const char* const kSelectRows =
     "r.rating_key, r.date_key FROM records r "
     "JOIN record_texts t ON t.id = r.id";
 
-std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params) {
+const char* const kSelectPageRows =
+    "SELECT r.id, r.rating_kind, r.rating_key, r.date_key, r.program, j.members FROM records r "
+    "JOIN record_json j ON j.id = r.id";
+
+std::string fillBatchSql(const std::string& placeholder) {
+  // The batch's ids first: a join of the two tables' keys from the id on
+  // would read every text before it.
+  return std::string(kSelectRows) + " WHERE r.id IN (SELECT id FROM records WHERE id > " +
+         placeholder + " ORDER BY id LIMIT 1000) ORDER BY r.id";
+}
+
+void fillPageMembers(const std::function<std::vector<StoredRecord>(long long after)>& batch,
+                     const std::function<void(const IdsAndMembers&)>& keep) {
+  for (long long after = 0;;) {
+    std::vector<StoredRecord> rows = batch(after);
+    if (rows.empty()) return;
+    IdsAndMembers members;
+    for (const StoredRecord& row : rows)
+      members.emplace_back(row.id, pageMembers(row.record, row.uploaded));
+    keep(members);
+    after = rows.back().id;
+  }
+}
+
+std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params,
+                      const char* rows) {
   auto param = [&](Value v) {
     params.push_back(std::move(v));
     return dialect.placeholder(int(params.size()));
@@ -366,7 +399,7 @@ std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Va
     ids = "SELECT id FROM (" + parts + " ORDER BY " + orderBy("") + " LIMIT " +
           param(Value::of(query.limit)) + ") AS page";
   }
-  return std::string(kSelectRows) + " WHERE r.id IN (" + ids + ") ORDER BY " + orderBy("r.");
+  return std::string(rows) + " WHERE r.id IN (" + ids + ") ORDER BY " + orderBy("r.");
 }
 
 StoredRecord rowToRecord(long long id, const std::string& file, long long line,

@@ -55,8 +55,9 @@ std::string trigramIndexSql(const std::string& operatorClass);
 // Brings the schema to kSchemaVersion (or, for tests, an older target)
 // inside the caller's transaction (which keeps other servers out
 // meanwhile): exec runs a statement, version reads the version stored (0
-// for none). Throws StoreError for a database of a newer version.
-void migrateSchema(const std::function<void(const std::string&)>& exec,
+// for none). Returns the version it found. Throws StoreError for a
+// database of a newer version.
+int migrateSchema(const std::function<void(const std::string&)>& exec,
                    const std::function<int()>& version, const SqlTypes& types,
                    int target = kSchemaVersion);
 
@@ -75,9 +76,28 @@ struct Dialect {
   SqlTypes::Engine engine;
 };
 
+// "SELECT ... FROM ... JOIN ...": the columns of a page's records (id,
+// rating_kind, rating_key, date_key, program, the JSON members).
+extern const char* const kSelectPageRows;
+
 // "SELECT ... WHERE r.id IN (SELECT id ... LIMIT ... OFFSET ...) ORDER BY
-// ..." with its parameters.
-std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params);
+// ..." with its parameters, over rows (kSelectRows or kSelectPageRows).
+std::string selectSql(const Query& query, const Dialect& dialect, std::vector<Value>& params,
+                      const char* rows = kSelectRows);
+
+// The schema version from which every record keeps its page's JSON
+// members (record_json).
+constexpr int kPageMembersVersion = 7;
+
+// Writes the page members of every record stored before kPageMembersVersion
+// (migrating to it): batch(after) reads the next records in id order
+// after that id (none at the end), keep stores their ids and members.
+using IdsAndMembers = std::vector<std::pair<long long, std::string>>;
+// The statement of such a batch, its one parameter (the id after) as the
+// placeholder given.
+std::string fillBatchSql(const std::string& placeholder);
+void fillPageMembers(const std::function<std::vector<StoredRecord>(long long after)>& batch,
+                     const std::function<void(const IdsAndMembers&)>& keep);
 
 // A stored row, its columns as kSelectRows names them (the raw text as
 // bytes): the record read again from its raw text.

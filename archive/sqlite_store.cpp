@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "archive/pool.h"
+#include "archive/record_json.h"
 #include "archive/schema.h"
 #include "archive/transaction.h"
 
@@ -126,6 +127,7 @@ class Connection {
   ~Connection() {
     insert_.reset();
     insertText_.reset();
+    insertMembers_.reset();
     findHash_.reset();
     sqlite3_close(db_);
   }
@@ -162,6 +164,12 @@ class Connection {
           std::make_unique<Statement>(db_, "INSERT INTO record_texts (id, raw) VALUES (?, ?)");
     return *insertText_;
   }
+  Statement& insertMembers() {
+    if (!insertMembers_)
+      insertMembers_ =
+          std::make_unique<Statement>(db_, "INSERT INTO record_json (id, members) VALUES (?, ?)");
+    return *insertMembers_;
+  }
   Statement& findHash() {
     if (!findHash_)
       findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
@@ -170,7 +178,7 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_, insertText_, findHash_;
+  std::unique_ptr<Statement> insert_, insertText_, insertMembers_, findHash_;
 };
 
 const Dialect kDialect{[](int) { return std::string("?"); }, "instr", SqlTypes::Sqlite};
@@ -199,6 +207,9 @@ class SqliteStore : public Store {
         Statement& text = c.insertText();
         text.bind({Value::of(id), Value::blob(r.raw)});
         text.step();
+        Statement& members = c.insertMembers();
+        members.bind({Value::of(id), Value::of(pageMembers(r.record, r.uploaded))});
+        members.step();
         stored.push_back({id, true});
         continue;
       }
@@ -221,6 +232,23 @@ class SqliteStore : public Store {
     s.bind(params);
     std::vector<StoredRecord> rows;
     while (s.step()) rows.push_back(row(s));
+    return rows;
+  }
+
+  std::vector<PageRecord> selectPage(const Query& query) override {
+    std::vector<Value> params;
+    std::string sql = selectSql(query, kDialect, params, kSelectPageRows);
+    Lease lease(pool_);
+    Statement s(lease->handle(), sql);
+    s.bind(params);
+    std::vector<PageRecord> rows;
+    rows.reserve(std::size_t(query.limit));
+    while (s.step()) {
+      PageRecord& r = rows.emplace_back();
+      r.id = s.integer(0);
+      r.key = {s.integer(1), s.real(2), s.integer(3), r.id, s.text(4)};
+      r.members = s.text(5);
+    }
     return rows;
   }
 
@@ -291,8 +319,25 @@ class SqliteStore : public Store {
 
   static void migrate(Connection& c) {
     Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
-    migrateSchema([&](const std::string& sql) { c.exec(sql); }, [&] { return version(c); },
-                  kSqliteTypes);
+    int from = migrateSchema([&](const std::string& sql) { c.exec(sql); },
+                             [&] { return version(c); }, kSqliteTypes);
+    if (from < kPageMembersVersion) {
+      Statement read(c.handle(), fillBatchSql("?"));
+      fillPageMembers(
+          [&](long long after) {
+            read.bind({Value::of(after)});
+            std::vector<StoredRecord> rows;
+            while (read.step()) rows.push_back(row(read));
+            return rows;
+          },
+          [&](const IdsAndMembers& members) {
+            for (const auto& [id, text] : members) {
+              Statement& insert = c.insertMembers();
+              insert.bind({Value::of(id), Value::of(text)});
+              insert.step();
+            }
+          });
+    }
     transaction.commit();
   }
 

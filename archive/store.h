@@ -22,7 +22,7 @@
 
 namespace archive {
 
-constexpr int kSchemaVersion = 6;
+constexpr int kSchemaVersion = 7;
 
 // Anything the database refused or could not do; the message is meant for
 // the operator's log, never for an HTTP answer.
@@ -64,6 +64,14 @@ struct StoredRecord {
   std::string uploaded;
   bool consistent = true;  // its own figures agree (results/plausibility.h)
   PageKey key;
+};
+
+// A record as a page of the API shows it: its place in each order and
+// the JSON members written when it was stored (archive/record_json.h).
+struct PageRecord {
+  long long id = 0;
+  PageKey key;
+  std::string members;
 };
 
 // What the command line's selection means, in SQL: an optional program,
@@ -112,6 +120,9 @@ class Store {
   // throws, none was stored.
   virtual std::vector<Stored> add(const std::vector<NewRecord>& records) = 0;
   virtual std::vector<StoredRecord> select(const Query& query) = 0;
+  // The same selection as a page of the API shows it: no record is read
+  // again from its text.
+  virtual std::vector<PageRecord> selectPage(const Query& query) = 0;
   virtual std::optional<StoredRecord> find(long long id) = 0;
   virtual long long count() = 0;
   virtual int schemaVersion() = 0;

@@ -150,6 +150,7 @@ void JsonWriter::null() {
 void JsonWriter::boolean(bool value) {
   impl_->with([&](auto& w) { w.Bool(value); });
 }
+std::string& JsonWriter::rawValue() { return impl_->before(rapidjson::kObjectType); }
 
 void JsonWriter::recordMembers(const Record& record,
                                const std::function<bool(std::string_view key)>& keep) {

@@ -35,6 +35,9 @@ class JsonWriter {
   void number(double value);  // null when not finite
   void null();
   void boolean(bool value);
+  // Starts a value that the caller appends, as JSON text already written
+  // for this place (indented for its depth), to the string returned.
+  std::string& rawValue();
 
   // The record's members, as recordJson holds them, into the object the
   // caller has started; with keep, only the record's own keys it keeps.

@@ -385,33 +385,41 @@ const std::pair<const char*, const char*> kPages[] = {
     {"html_page", "/"},
 };
 
-// The anchor of a shallow page: the store's own select of the same 100
-// records (its SQL, and the rows read back into records), without HTTP
-// and without JSON.
-void selectPage(benchmark::State& state, const std::string& location) {
+// The anchor of a shallow page: the store's own select of the same 101
+// records (the page asks for one more, to know whether more follow),
+// the page's own statement with its columns read, without HTTP and
+// without JSON. BM_RecordsOfAMillion*: the same records read back into
+// records from their text (as the HTML page reads them).
+void selectPage(benchmark::State& state, const std::string& location, bool records) {
   Served& s = million(location);
   archive::Query q;
   q.sort = results::SortKey::Rating;
-  for (auto _ : state) benchmark::DoNotOptimize(s.store().select(q).size());
+  q.includeInconsistent = false;  // as a page by rating asks
+  q.limit = 101;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(records ? s.store().select(q).size() : s.store().selectPage(q).size());
 }
 
 void registerPages() {
-  benchmark::RegisterBenchmark("BM_SelectOfAMillionSqlite/rating",
-                               [](benchmark::State& state) {
-                                 selectPage(state, "archive-million.sqlite");
-                               })
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_SelectOfAMillionPostgresql/rating",
-                               [](benchmark::State& state) {
-                                 const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
-                                 if (!uri || !*uri)
-                                   return state.SkipWithError(
-                                       "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
-                                 selectPage(state, uri);
-                               })
-      ->UseRealTime()
-      ->Unit(benchmark::kMillisecond);
+  for (bool records : {false, true}) {
+    std::string name = records ? "BM_RecordsOfAMillion" : "BM_SelectOfAMillion";
+    benchmark::RegisterBenchmark((name + "Sqlite/rating").c_str(),
+                                 [records](benchmark::State& state) {
+                                   selectPage(state, "archive-million.sqlite", records);
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "Postgresql/rating").c_str(),
+                                 [records](benchmark::State& state) {
+                                   const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
+                                   if (!uri || !*uri)
+                                     return state.SkipWithError(
+                                         "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
+                                   selectPage(state, uri, records);
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  }
   for (const auto& [name, query] : kPages) {
     std::string q = query;
     benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionSqlite/") + name).c_str(),

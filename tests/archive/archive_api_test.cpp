@@ -64,6 +64,8 @@ class ArchiveApi : public ArchiveTest {
     ASSERT_EQ(upload(crlf(kWhets)).first, 200);
     ASSERT_EQ(upload(crlf(kDhry), "Dhry.txt").first, 200);
   }
+  // A database of that schema version with four records, opened.
+  void migrateFrom(int previous);
 };
 
 TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
@@ -690,9 +692,17 @@ TEST_P(ArchiveApi, TheSchemaIsCreatedMigratedOnceAndANewerOneRefused) {
   }
 }
 
-// A database of the schema before the search index, holding records:
-// opening it adds the index over the records already there.
+// Databases of the schema before the search index and of the one before
+// this, holding records: opening one keeps every record, adds the index
+// over them and writes their pages' JSON.
 TEST_P(ArchiveApi, ADatabaseOfThePreviousSchemaMigratesAndIsSearched) {
+  for (int previous : {3, archive::kSchemaVersion - 1}) {
+    SCOPED_TRACE("from schema version " + std::to_string(previous));
+    migrateFrom(previous);
+  }
+}
+
+void ArchiveApi::migrateFrom(int previous) {
   Database old(GetParam());
   std::vector<archive::NewRecord> records =
       archive::ingest("Whets.txt", crlf(kWhets), "127.0.0.1", "2026-12-24T10:00:00Z").records;
@@ -731,7 +741,6 @@ TEST_P(ArchiveApi, ADatabaseOfThePreviousSchemaMigratesAndIsSearched) {
                          (sqlite ? "X'" + hex + "'" : "'\\x" + hex + "'::bytea") +
                          " FROM records WHERE hash = '" + records[k].hash + "'");
   }
-  const int previous = 3;  // the schema before the search index
   auto build = [&](const std::function<void(const std::string&)>& exec,
                    const std::function<int()>& version) {
     archive::migrateSchema(exec, version, sqlite ? archive::kSqliteTypes : archive::kPostgresTypes,
@@ -788,6 +797,9 @@ TEST_P(ArchiveApi, ADatabaseOfThePreviousSchemaMigratesAndIsSearched) {
   q.matches.emplace_back();
   ASSERT_EQ(results::parseMatch("pc_model=pentium pro", q.matches.back()), "");
   EXPECT_EQ(migrated->select(q).size(), 1u);
+  // Each record is on the API's page as its own answer shows it.
+  RunningServer server(*migrated);
+  EXPECT_EQ(expectPageAsEachRecord(server), (std::vector<long long>{1, 2, 3, 4, 5}));
 }
 
 TEST_P(ArchiveApi, CopyArchiveCopiesEveryRecordWithItsUploadOnce) {

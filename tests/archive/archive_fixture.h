@@ -125,6 +125,31 @@ class RunningServer {
   std::thread thread_;
 };
 
+// A page of the API holds each record as the record's own answer shows it
+// (less its text as filed and the schema), in the same key order, for a
+// reader with these headers; the page's records' ids are returned.
+inline std::vector<long long> expectPageAsEachRecord(const RunningServer& server,
+                                                     const httplib::Headers& headers = {}) {
+  using Ordered = nlohmann::ordered_json;
+  auto client = server.client();
+  auto page = client->Get("/api/records?limit=1000&include=inconsistent", headers);
+  std::vector<long long> ids;
+  EXPECT_TRUE(page && page->status == 200);
+  if (!page) return ids;
+  Ordered answer = Ordered::parse(page->body);
+  for (const Ordered& record : answer["records"]) {
+    ids.push_back(record["id"].get<long long>());
+    auto one = client->Get(("/api/records/" + std::to_string(ids.back())).c_str(), headers);
+    EXPECT_TRUE(one && one->status == 200);
+    if (!one) continue;
+    Ordered expected = Ordered::parse(one->body);
+    expected.erase("raw");
+    expected.erase("schema");
+    EXPECT_EQ(record.dump(), expected.dump());
+  }
+  return ids;
+}
+
 class ArchiveTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {

@@ -174,6 +174,21 @@ TEST_P(ArchivePrivacy, TheTokenShowsEveryAnswerAndTheOperatorMayPublishSome) {
   EXPECT_NE(stored->raw.find(kPeople[2].email), std::string::npos);
 }
 
+// A page's records were written when they were stored, with every
+// answer: each reader sees there what the record's own answer shows it.
+TEST_P(ArchivePrivacy, APageShowsEachRecordAsItsOwnAnswerDoes) {
+  archive::ServerOptions options;
+  options.publicFields = results::kFrom;
+  uploadPeople(options);
+  // An answer typed in a DOS code page, not UTF-8.
+  ASSERT_EQ(upload(crlf(whetcalOf("Caf\x82 machine")), "dos.txt", {{"Authorization", bearer()}})
+                .first,
+            200);
+  for (const httplib::Headers& reader :
+       {httplib::Headers{}, httplib::Headers{{"Authorization", bearer()}}})
+    EXPECT_EQ(expectPageAsEachRecord(*server_, reader).size(), 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchivePrivacy,
                          ::testing::ValuesIn(kStores), backendName);
 
