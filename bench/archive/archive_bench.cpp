@@ -357,13 +357,21 @@ std::string resolved(Served& s, const std::string& query) {
 void page(benchmark::State& state, const std::string& location, const std::string& given) {
   Served& s = million(location);
   std::string query = resolved(s, given);
+  // Each answer into the same buffer, as a client that reads many pages
+  // would keep one: the client's own allocations are not the archive's.
+  std::string body;
+  body.reserve(4 << 20);
   for (auto _ : state) {
-    auto r = s.client().Get(query.c_str());
+    body.clear();
+    auto r = s.client().Get(query.c_str(), [&](const char* data, std::size_t size) {
+      body.append(data, size);
+      return true;
+    });
     if (!r || r->status != 200) {
       state.SkipWithError("a page failed");
       break;
     }
-    benchmark::DoNotOptimize(r->body.data());
+    benchmark::DoNotOptimize(body.data());
   }
 }
 
