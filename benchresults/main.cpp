@@ -65,11 +65,7 @@ int main(int argc, char** argv) {
   try {
     formatter->begin(output.buffer());
     allRead = readInputs(inputs, pipeline, s.threads) && allRead;
-    if (spool)
-      spool->replay([&](const results::Record& r) {
-        formatter->add(r, output.buffer());
-        output.flushIfFull();
-      });
+    if (spool) pipeline.replay(s.threads);
     formatter->finish(output.buffer());
   } catch (const results::FormatError& e) {
     complain(e.what());

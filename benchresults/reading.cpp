@@ -35,12 +35,15 @@ void Pipeline::duplicate(const std::string& file, long line) {
 
 void Pipeline::add(const Record& r) {
   ++selected_;
-  if (spool_) {
+  if (spool_)
     spool_->add(r);
-  } else {
-    formatter_.add(r, output_.buffer());
-    output_.flushIfFull();
-  }
+  else
+    show(r);
+}
+
+void Pipeline::show(const Record& r) {
+  formatter_.add(r, output_.buffer());
+  output_.flushIfFull();
 }
 
 void Pipeline::problem(const Problem& p) {
@@ -54,7 +57,9 @@ void Pipeline::problem(const Problem& p) {
 // problems' strings keep their room from part to part.
 class Pipeline::PreparedPart : public PartSink {
  public:
-  explicit PreparedPart(Pipeline& pipeline) : pipeline_(pipeline) {}
+  // Replaying: the records come back sorted, selected and counted
+  // already, and are only formatted.
+  PreparedPart(Pipeline& pipeline, bool replaying) : pipeline_(pipeline), replaying_(replaying) {}
 
   void beginPart() override {
     items_.clear();
@@ -68,8 +73,9 @@ class Pipeline::PreparedPart : public PartSink {
   void record(const Record& r) override {
     Item item;
     item.line = r.line;
-    if (pipeline_.selection_.removeDuplicates) item.hash = DuplicateFilter::hashOf(r.raw);
-    item.selected = selected(pipeline_.selection_, r);
+    if (pipeline_.selection_.removeDuplicates && !replaying_)
+      item.hash = DuplicateFilter::hashOf(r.raw);
+    item.selected = replaying_ || selected(pipeline_.selection_, r);
     if (item.selected) {
       if (formatter_) {
         item.begin = rows_.size();
@@ -88,6 +94,7 @@ class Pipeline::PreparedPart : public PartSink {
   }
 
   void problem(const Problem& p) override {
+    if (replaying_) return;  // each was reported when the record was first read
     Item item;
     item.message = messages_++;
     if (item.message < problems_.size())
@@ -109,6 +116,7 @@ class Pipeline::PreparedPart : public PartSink {
     std::size_t message = kNone;     // a problem: its message in problems_
   };
   Pipeline& pipeline_;
+  bool replaying_;
   std::unique_ptr<Formatter> formatter_;
   std::vector<Item> items_;
   std::string rows_;
@@ -119,7 +127,9 @@ class Pipeline::PreparedPart : public PartSink {
   std::string file_;
 };
 
-std::unique_ptr<PartSink> Pipeline::newPart() { return std::make_unique<PreparedPart>(*this); }
+std::unique_ptr<PartSink> Pipeline::newPart() {
+  return std::make_unique<PreparedPart>(*this, false);
+}
 
 void Pipeline::deliver(PartSink& sink) {
   auto& part = static_cast<PreparedPart&>(sink);
@@ -129,29 +139,45 @@ void Pipeline::deliver(PartSink& sink) {
       complain(part.problems_[item.message]);
       continue;
     }
-    ++records_;
-    if (selection_.removeDuplicates && !seen_.firstTime(item.hash)) {
-      duplicate(part.file_, item.line);
-      continue;
+    if (!part.replaying_) {
+      ++records_;
+      if (selection_.removeDuplicates && !seen_.firstTime(item.hash)) {
+        duplicate(part.file_, item.line);
+        continue;
+      }
+      if (!item.selected) continue;
     }
-    if (!item.selected) continue;
     if (item.copy != PreparedPart::kNone) {
-      add(part.records_[item.copy]);
+      const Record& r = part.records_[item.copy];
+      if (part.replaying_)
+        show(r);
+      else
+        add(r);
       continue;
     }
-    ++selected_;
+    if (!part.replaying_) ++selected_;
     output_.buffer().append(part.rows_, item.begin, item.end - item.begin);
     output_.flushIfFull();
   }
   // Once the format's rows no longer depend on the records to come, the
-  // parts begun from now on make them.
-  if (!haveRows_ && !spool_) {
+  // parts begun from now on make them (sorted records: when they are
+  // replayed).
+  if (!haveRows_ && (!spool_ || part.replaying_)) {
     if (std::unique_ptr<Formatter> rows = formatter_.rowFormatter()) {
       std::lock_guard<std::mutex> lock(rowsMutex_);
       rows_ = std::move(rows);
       haveRows_ = true;
     }
   }
+}
+
+void Pipeline::replay(std::optional<unsigned> threads) {
+  ParallelOptions parallel;
+  parallel.workers = threads ? *threads : parallelWorkers(parallel);
+  if (parallel.workers == 0)
+    return spool_->replay([&](const Record& r) { show(r); });
+  spool_->replay([&] { return std::make_unique<PreparedPart>(*this, true); },
+                 [&](PartSink& part) { deliver(part); }, parallel);
 }
 
 bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline,

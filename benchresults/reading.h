@@ -37,6 +37,10 @@ class Pipeline : public results::RecordSink {
   std::unique_ptr<results::PartSink> newPart();
   void deliver(results::PartSink& part);
 
+  // The records the spool sorted, into the format, formatted on worker
+  // threads (threads: as for readInputs).
+  void replay(std::optional<unsigned> threads);
+
   std::size_t records() const { return records_; }
   std::size_t problems() const { return problems_; }
   std::size_t duplicates() const { return duplicates_; }
@@ -57,6 +61,7 @@ class Pipeline : public results::RecordSink {
   class PreparedPart;
   void duplicate(const std::string& file, long line);
   void add(const results::Record& r);
+  void show(const results::Record& r);
 };
 
 // Reads each input once (a file named twice, or under two names, is read

@@ -2,18 +2,15 @@
 #include "results/parallel_parser.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "results/layouts.h"
+#include "results/ordered_work.h"
 #include "results/tokens.h"
 
 namespace results {
@@ -99,71 +96,13 @@ class Bytes {
   std::size_t capacity_ = 0;
 };
 
-struct Part {
+struct Part : OrderedJob {
   Bytes bytes;
   std::size_t size = 0;    // bytes held
   std::size_t parsed = 0;  // bytes the worker reads: up to the title after the cut
   long firstLine = 1;
   long stopLine = 0;
   std::unique_ptr<PartSink> sink;
-  bool done = false;
-  std::exception_ptr error;
-};
-
-class Workers {
- public:
-  Workers(unsigned count, std::function<void(Part&)> work) : work_(std::move(work)) {
-    for (unsigned k = 0; k < count; ++k) threads_.emplace_back([this] { serve(); });
-  }
-  ~Workers() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-
-  void submit(Part& part) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      part.done = false;
-      queue_.push_back(&part);
-    }
-    wake_.notify_one();
-  }
-
-  void wait(Part& part) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return part.done; });
-  }
-
- private:
-  void serve() {
-    for (;;) {
-      Part* part;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-        if (stopping_) return;
-        part = queue_.front();
-        queue_.pop_front();
-      }
-      work_(*part);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        part->done = true;
-      }
-      finished_.notify_all();
-    }
-  }
-
-  std::function<void(Part&)> work_;
-  std::mutex mutex_;
-  std::condition_variable wake_, finished_;
-  std::deque<Part*> queue_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 // Bytes already read, then the rest of the source.
@@ -227,9 +166,6 @@ void parseResultsInParallel(const std::string& fileName, ByteSource& source,
                             const std::function<void(PartSink&)>& deliver,
                             const ParallelOptions& options) {
   unsigned workerCount = std::max(1u, parallelWorkers(options));
-  const std::size_t maxInFlight = workerCount + 2;
-  std::deque<std::unique_ptr<Part>> inFlight;
-  std::vector<std::unique_ptr<Part>> spare;
   std::vector<char> carry;  // the bytes after the last cut, which start the next part
   long nextLine = 1;
   bool atEnd = false;
@@ -266,54 +202,24 @@ void parseResultsInParallel(const std::string& fileName, ByteSource& source,
     }
   };
 
-  auto work = [&fileName](Part& part) {
-    try {
-      part.sink->beginPart();
-      TextSource text(std::string_view(part.bytes.data(), part.parsed));
-      parseResults(fileName, text, *part.sink, part.firstLine, part.stopLine);
-    } catch (...) {
-      part.error = std::current_exception();
-    }
-  };
   std::unique_ptr<Part> uncut;  // a part that found no place to cut
-  {
-    // Started with the second part: an input of one part (most results
-    // files) is read in this thread, at no cost in threads.
-    std::optional<Workers> workers;
-    for (;;) {
-      while (!atEnd && !uncut && inFlight.size() < maxInFlight) {
-        std::unique_ptr<Part> part;
-        if (spare.empty()) {
-          part = std::make_unique<Part>();
-          part->sink = newSink();
-        } else {
-          part = std::move(spare.back());
-          spare.pop_back();
-        }
-        if (!fill(*part)) {
-          uncut = std::move(part);
-          break;
-        }
-        if (part->size == 0) break;  // nothing was left to read
-        part->error = nullptr;
-        if (!workers && atEnd) {
-          work(*part);
-          part->done = true;
-        } else {
-          if (!workers) workers.emplace(workerCount, work);
-          workers->submit(*part);
-        }
-        inFlight.push_back(std::move(part));
-      }
-      if (inFlight.empty()) break;
-      Part& oldest = *inFlight.front();
-      if (workers) workers->wait(oldest);
-      if (oldest.error) std::rethrow_exception(oldest.error);
-      deliver(*oldest.sink);
-      spare.push_back(std::move(inFlight.front()));
-      inFlight.pop_front();
+  std::function<bool(Part&)> next = [&](Part& part) {
+    if (atEnd || uncut) return false;
+    if (!part.sink) part.sink = newSink();
+    if (!fill(part)) {
+      uncut = std::make_unique<Part>();
+      std::swap(*uncut, part);
+      return false;
     }
-  }
+    return part.size > 0;  // nothing may be left to read
+  };
+  std::function<void(Part&)> parse = [&fileName](Part& part) {
+    part.sink->beginPart();
+    TextSource text(std::string_view(part.bytes.data(), part.parsed));
+    parseResults(fileName, text, *part.sink, part.firstLine, part.stopLine);
+  };
+  std::function<void(Part&)> back = [&](Part& part) { deliver(*part.sink); };
+  runInOrder(workerCount, next, parse, back);
   if (!uncut) return;
   // The rest in this thread, from the uncut part's first line on.
   ChainedSource rest(std::string_view(uncut->bytes.data(), uncut->size), source);

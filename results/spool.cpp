@@ -7,6 +7,7 @@
 #include <queue>
 #include <stdexcept>
 
+#include "results/ordered_work.h"
 #include "results/parser.h"
 #include "platform/temporary_file.h"
 
@@ -87,58 +88,131 @@ void SortingSpool::writeRun() {
   entries_.clear();
 }
 
-void SortingSpool::show(const Entry& e, const std::function<void(const Record&)>& show) {
-  bytes_.resize(e.length);
+void SortingSpool::read(const Entry& e, std::string& into) {
+  std::size_t at = into.size();
+  into.resize(at + e.length);
   seek(records_, e.offset);
-  if (std::fread(bytes_.data(), 1, e.length, records_) != e.length) throw spoolError("cannot read");
-  ForwardingSink sink(show);
-  TextSource source(bytes_);
-  parseResults(files_[e.file], source, sink, e.line);
+  if (std::fread(&into[at], 1, e.length, records_) != e.length) throw spoolError("cannot read");
 }
 
-void SortingSpool::replay(const std::function<void(const Record&)>& showRecord) {
-  if (records_ && std::fflush(records_) != 0) throw spoolError("cannot write");
-  if (runList_.empty()) {
-    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) { return before(a, b); });
-    for (const Entry& e : entries_) show(e, showRecord);
-    return;
+// The entries in order, one at a time: sorted in memory, or merged from
+// the runs, each run read a block of entries at a time.
+class SortingSpool::Order {
+ public:
+  explicit Order(SortingSpool& spool) : spool_(spool) {
+    if (spool.records_ && std::fflush(spool.records_) != 0) throw spoolError("cannot write");
+    if (spool.runList_.empty()) {
+      std::sort(spool.entries_.begin(), spool.entries_.end(),
+                [&](const Entry& a, const Entry& b) { return spool.before(a, b); });
+      return;
+    }
+    if (!spool.entries_.empty()) spool.writeRun();
+    std::vector<Entry>().swap(spool.entries_);
+    if (std::fflush(spool.runs_) != 0) throw spoolError("cannot write");
+    for (const Run& run : spool.runList_) cursors_.push_back({run.first, run.first + run.count, {}, 0});
+    for (std::size_t k = 0; k < cursors_.size(); ++k)
+      if (refill(cursors_[k])) heads_.push(k);
   }
-  if (!entries_.empty()) writeRun();
-  std::vector<Entry>().swap(entries_);
-  if (std::fflush(runs_) != 0) throw spoolError("cannot write");
 
-  // Merge: each run is read a block of entries at a time.
-  constexpr std::size_t kBlock = 1024;
+  bool next(Entry& entry) {
+    if (cursors_.empty()) {
+      if (sorted_ == spool_.entries_.size()) return false;
+      entry = spool_.entries_[sorted_++];
+      return true;
+    }
+    if (heads_.empty()) return false;
+    std::size_t k = heads_.top();
+    heads_.pop();
+    Cursor& c = cursors_[k];
+    entry = c.block[c.at];
+    if (++c.at < c.block.size() || refill(c)) heads_.push(k);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1024;
   struct Cursor {
     std::uint64_t next, end;  // entry indexes in the run file
     std::vector<Entry> block;
     std::size_t at = 0;
   };
-  std::vector<Cursor> cursors;
-  for (const Run& run : runList_) cursors.push_back({run.first, run.first + run.count, {}, 0});
-  auto refill = [&](Cursor& c) {
+  bool refill(Cursor& c) {
     std::size_t count = std::size_t(std::min<std::uint64_t>(kBlock, c.end - c.next));
     c.block.resize(count);
     c.at = 0;
     if (count == 0) return false;
-    seek(runs_, c.next * sizeof(Entry));
-    if (std::fread(c.block.data(), sizeof(Entry), count, runs_) != count) throw spoolError("cannot read");
+    seek(spool_.runs_, c.next * sizeof(Entry));
+    if (std::fread(c.block.data(), sizeof(Entry), count, spool_.runs_) != count)
+      throw spoolError("cannot read");
     c.next += count;
     return true;
-  };
-  auto later = [&](std::size_t a, std::size_t b) {
-    return before(cursors[b].block[cursors[b].at], cursors[a].block[cursors[a].at]);
-  };
-  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(later)> heads(later);
-  for (std::size_t k = 0; k < cursors.size(); ++k)
-    if (refill(cursors[k])) heads.push(k);
-  while (!heads.empty()) {
-    std::size_t k = heads.top();
-    heads.pop();
-    Cursor& c = cursors[k];
-    show(c.block[c.at], showRecord);
-    if (++c.at < c.block.size() || refill(c)) heads.push(k);
   }
+  struct Later {
+    const Order* order;
+    bool operator()(std::size_t a, std::size_t b) const {
+      const auto& c = order->cursors_;
+      return order->spool_.before(c[b].block[c[b].at], c[a].block[c[a].at]);
+    }
+  };
+
+  SortingSpool& spool_;
+  std::size_t sorted_ = 0;
+  std::vector<Cursor> cursors_;
+  std::priority_queue<std::size_t, std::vector<std::size_t>, Later> heads_{Later{this}};
+};
+
+void SortingSpool::replay(const std::function<void(const Record&)>& showRecord) {
+  Order order(*this);
+  ForwardingSink sink(showRecord);
+  for (Entry e; order.next(e);) {
+    bytes_.clear();
+    read(e, bytes_);
+    TextSource source(bytes_);
+    parseResults(files_[e.file], source, sink, e.line);
+  }
+}
+
+namespace {
+
+// A batch of records read back, parsed again in a worker.
+struct Batch : OrderedJob {
+  std::string bytes;
+  struct Place {
+    std::size_t end;  // of its bytes
+    long line;
+    std::uint32_t file;
+  };
+  std::vector<Place> places;
+  std::unique_ptr<PartSink> sink;
+};
+
+}  // namespace
+
+void SortingSpool::replay(const std::function<std::unique_ptr<PartSink>()>& newSink,
+                          const std::function<void(PartSink&)>& deliver,
+                          const ParallelOptions& options) {
+  Order order(*this);
+  std::function<bool(Batch&)> fill = [&](Batch& batch) {
+    if (!batch.sink) batch.sink = newSink();
+    batch.bytes.clear();
+    batch.places.clear();
+    for (Entry e; batch.bytes.size() < options.partBytes && order.next(e);) {
+      read(e, batch.bytes);
+      batch.places.push_back({batch.bytes.size(), e.line, e.file});
+    }
+    return !batch.places.empty();
+  };
+  std::function<void(Batch&)> parse = [this](Batch& batch) {
+    batch.sink->beginPart();
+    std::size_t begin = 0;
+    for (const Batch::Place& place : batch.places) {
+      TextSource source(std::string_view(batch.bytes).substr(begin, place.end - begin));
+      parseResults(files_[place.file], source, *batch.sink, place.line);
+      begin = place.end;
+    }
+  };
+  std::function<void(Batch&)> back = [&](Batch& batch) { deliver(*batch.sink); };
+  runInOrder(std::max(1u, parallelWorkers(options)), fill, parse, back);
 }
 
 }  // namespace results

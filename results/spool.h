@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "results/parallel_parser.h"
 #include "results/record.h"
 #include "results/select.h"
 
@@ -32,6 +34,11 @@ class SortingSpool {
   // Calls show with each record in order. Throws std::runtime_error when
   // a temporary file cannot be read back.
   void replay(const std::function<void(const Record&)>& show);
+  // The same with the records parsed again on worker threads: batches of
+  // them go to sinks made by newSink, handed back to deliver in order in
+  // the calling thread (as parseResultsInParallel does).
+  void replay(const std::function<std::unique_ptr<PartSink>()>& newSink,
+              const std::function<void(PartSink&)>& deliver, const ParallelOptions& options);
 
  private:
   struct Entry {
@@ -46,9 +53,10 @@ class SortingSpool {
     std::uint64_t first;  // entry index in the run file
     std::uint64_t count;
   };
+  class Order;  // the entries, sorted or merged from the runs
   bool before(const Entry& a, const Entry& b) const;
   void writeRun();
-  void show(const Entry& entry, const std::function<void(const Record&)>& show);
+  void read(const Entry& entry, std::string& into);
 
   SortKey key_;
   bool reverse_;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,9 +93,19 @@ TEST(BenchresultsSelection, FiltersAndSorts) {
   }
 }
 
+// Each record's place, kept until its part is handed back.
+class NamingPart : public results::PartSink {
+ public:
+  void beginPart() override { names.clear(); }
+  void record(const Record& r) override { names.push_back(r.file + ":" + std::to_string(r.line)); }
+  void problem(const results::Problem&) override { names.push_back("a problem"); }
+  std::vector<std::string> names;
+};
+
 // The command line sorts through a spool of temporary files, merging runs
 // of sorted places when there are many records: the same order as sorting
-// in memory, for every key, whether the records fit one run or not.
+// in memory, for every key, whether the records fit one run or not, and
+// whether they are parsed again in one thread or in several.
 TEST(BenchresultsSelection, SortsInRunsAsInMemory) {
   std::vector<Record> records = mixed();
   std::vector<Record> more = mixed();
@@ -115,6 +126,20 @@ TEST(BenchresultsSelection, SortsInRunsAsInMemory) {
         spool.replay([&](const Record& r) { order.push_back(r.file + ":" + std::to_string(r.line)); });
         std::vector<std::string> wanted;
         for (const Record& r : expected) wanted.push_back(r.file + ":" + std::to_string(r.line));
+        EXPECT_EQ(order, wanted);
+        // Parsed again on worker threads, a record or two to a batch.
+        SortingSpool inParallel(key, reverse, run);
+        for (const Record& r : records) inParallel.add(r);
+        order.clear();
+        results::ParallelOptions options;
+        options.workers = 3;
+        options.partBytes = 2000;
+        inParallel.replay([] { return std::make_unique<NamingPart>(); },
+                          [&](results::PartSink& part) {
+                            for (const std::string& name : static_cast<NamingPart&>(part).names)
+                              order.push_back(name);
+                          },
+                          options);
         EXPECT_EQ(order, wanted);
       }
     }
