@@ -2,10 +2,13 @@
 #include "archive/ingest.h"
 
 #include <ctime>
+#include <iterator>
+#include <memory>
 
 #include "archive/delete_key.h"
 
-#include "results/parser.h"
+#include "results/parallel_parser.h"
+#include "results/plausibility.h"
 
 namespace archive {
 
@@ -37,22 +40,60 @@ std::string utcNow() {
   return text;
 }
 
-Ingested ingest(const std::string& file, std::string_view body, const std::string& source,
-                const std::string& uploaded) {
-  results::ParseOutcome parsed = results::parseText(file, body);
-  Ingested out;
-  out.problems = std::move(parsed.problems);
-  // Made in place: a record is large, and an upload may hold many.
-  out.records.reserve(parsed.records.size());
-  for (results::Record& r : parsed.records) {
-    NewRecord& n = out.records.emplace_back();
+namespace {
+
+// An upload's records as the parser hands them over, each with its hash
+// and whether its figures agree: made where the record is read, in a
+// worker thread when the upload is read in parts.
+class UploadSink : public results::PartSink {
+ public:
+  UploadSink(const std::string& file, const std::string& source, const std::string& uploaded)
+      : file_(file), source_(source), uploaded_(uploaded) {}
+
+  void beginPart() override {
+    records.clear();
+    problems.clear();
+  }
+  void record(const results::Record& r) override {
+    NewRecord& n = records.emplace_back();
+    n.record = r;
     n.raw = r.raw;
     n.hash = recordHash(n.raw);
-    n.file = file;
-    n.source = source;
-    n.uploaded = uploaded;
-    n.record = std::move(r);
+    // Kept whatever its figures say, but marked when they disagree.
+    n.consistent = results::isConsistent(n.record);
+    n.file = file_;
+    n.source = source_;
+    n.uploaded = uploaded_;
   }
+  void problem(const results::Problem& p) override { problems.push_back(p); }
+
+  std::vector<NewRecord> records;
+  std::vector<results::Problem> problems;
+
+ private:
+  const std::string &file_, &source_, &uploaded_;
+};
+
+}  // namespace
+
+Ingested ingest(const std::string& file, std::string_view body, const std::string& source,
+                const std::string& uploaded) {
+  // A large upload is parsed and hashed in parts on worker threads (one
+  // of a single part in this thread), the records in the body's order.
+  Ingested out;
+  results::TextSource text(body);
+  results::parseResultsInParallel(
+      file, text, [&] { return std::make_unique<UploadSink>(file, source, uploaded); },
+      [&](results::PartSink& part) {
+        auto& sink = static_cast<UploadSink&>(part);
+        if (out.records.empty()) {
+          out.records.swap(sink.records);
+        } else {
+          out.records.insert(out.records.end(), std::make_move_iterator(sink.records.begin()),
+                             std::make_move_iterator(sink.records.end()));
+        }
+        out.problems.insert(out.problems.end(), sink.problems.begin(), sink.problems.end());
+      });
   return out;
 }
 

@@ -3,7 +3,9 @@
 // Turns the bytes of an uploaded results file into records to store, with
 // the same parser as the command line: each record keeps its lines exactly
 // as uploaded and a hash of them, so that the same record uploaded twice
-// (from a file with CR LF or LF line ends) is kept once.
+// (from a file with CR LF or LF line ends) is kept once, and is marked when
+// its own figures disagree. A large upload is read in parts on worker
+// threads.
 
 #include <string>
 #include <string_view>

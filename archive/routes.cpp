@@ -295,8 +295,6 @@ class Archive {
 
     std::string now = utcNow();
     Ingested in = ingest(file, req.body, req.client, now);
-    // Kept whatever its figures say, but marked when they disagree.
-    for (NewRecord& r : in.records) r.consistent = results::isConsistent(r.record);
     // A record that was taken back is never stored again.
     Json retracted = Json::array();
     if (!in.records.empty()) {

@@ -5,6 +5,7 @@
 // escaping, and the schema's version.
 
 #include "tests/archive/archive_fixture.h"
+#include "results/parallel_parser.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <future>
@@ -117,6 +119,37 @@ TEST_P(ArchiveApi, UploadAnswersWhatWasAcceptedAlreadyPresentAndRejected) {
     EXPECT_GE(answer["rejected"].size(), 1u);
   }
   EXPECT_EQ(store_->count(), 3);
+}
+
+// An upload far larger than the parts it is read in (on worker threads)
+// is answered as one whole: every record in order, on its own line, a
+// stray line deep inside it rejected on its line.
+TEST_P(ArchiveApi, ALargeUploadIsAnsweredAsOneWhole) {
+  serve();
+  constexpr int kRecords = 600, kStray = 450;
+  const std::string one = whetcalOf("M");
+  const long lines = long(std::count(one.begin(), one.end(), '\n'));
+  std::string body;
+  for (int k = 0; k < kRecords; ++k) {
+    if (k == kStray) body += "a stray line\n";
+    body += whetcalOf("Machine " + std::to_string(k));
+  }
+  ASSERT_GT(body.size(), 3 * results::ParallelOptions{}.partBytes);
+  auto [status, answer] = upload(body);
+  ASSERT_EQ(status, 200);
+  ASSERT_EQ(answer["accepted"].size(), std::size_t(kRecords));
+  long long previous = 0;
+  for (int k = 0; k < kRecords; ++k) {
+    const Json& a = answer["accepted"][std::size_t(k)];
+    EXPECT_EQ(a["line"], 1 + k * lines + (k >= kStray)) << "record " << k;
+    EXPECT_GT(a["id"].get<long long>(), previous) << "record " << k;
+    previous = a["id"].get<long long>();
+  }
+  ASSERT_EQ(answer["rejected"].size(), 1u);
+  EXPECT_EQ(answer["rejected"][0]["line"], 1 + kStray * lines);
+  auto [found, record] = get("/api/records/" + std::to_string(previous));
+  ASSERT_EQ(found, 200);
+  EXPECT_EQ(record["pc_model"], "Machine " + std::to_string(kRecords - 1));
 }
 
 TEST_P(ArchiveApi, SelectionsSortFilterAndPageAsTheCommandLineDoes) {
