@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/delete_key.h"
+#include "archive/record_json.h"
 
 #include "results/parallel_parser.h"
 #include "results/plausibility.h"
@@ -42,9 +43,9 @@ std::string utcNow() {
 
 namespace {
 
-// An upload's records as the parser hands them over, each with its hash
-// and whether its figures agree: made where the record is read, in a
-// worker thread when the upload is read in parts.
+// An upload's records as the parser hands them over, each with its hash,
+// whether its figures agree and its JSON for pages: made where the record
+// is read, in a worker thread when the upload is read in parts.
 class UploadSink : public results::PartSink {
  public:
   UploadSink(const std::string& file, const std::string& source, const std::string& uploaded)
@@ -64,6 +65,7 @@ class UploadSink : public results::PartSink {
     n.file = file_;
     n.source = source_;
     n.uploaded = uploaded_;
+    n.members = pageMembers(n.record, uploaded_);
   }
   void problem(const results::Problem& p) override { problems.push_back(p); }
 

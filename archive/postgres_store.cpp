@@ -88,6 +88,11 @@ class Connection {
     // The archive's statements are short: compiling one (which PostgreSQL
     // does for a large upload's statements) costs more than it saves.
     PQclear(PQexec(conn_, "SET jit = off"));
+    // A record's JSON for pages (record_json) is long enough to be
+    // compressed: LZ4 takes a third of the time of PostgreSQL's own method
+    // when it is stored, and less to read, for about a fifth more room.
+    // A server built without LZ4 refuses and keeps its own.
+    PQclear(PQexec(conn_, "SET default_toast_compression = lz4"));
   }
   ~Connection() { PQfinish(conn_); }
 
@@ -476,7 +481,7 @@ class PostgresStore : public Store {
                  const NewRecord& r = records[sent[added[k]]];
                  putBigEndian(out, 2, 2);
                  putField(out, Value::of(unique[added[k]].id), kBigint);
-                 putField(out, std::string_view(pageMembers(r.record, r.uploaded)));
+                 putField(out, std::string_view(pageMembers(r)));
                });
     }
     transaction.commit();

@@ -67,6 +67,10 @@ std::string pageMembers(const results::Record& record, const std::string& upload
   return page.substr(start, page.size() - start - kPageRecordEnd.size());
 }
 
+std::string pageMembers(const NewRecord& record) {
+  return record.members.empty() ? pageMembers(record.record, record.uploaded) : record.members;
+}
+
 void appendPageRecord(std::string& out, long long id, std::string_view members,
                       results::PersonalFields shown) {
   out += "{\n      \"id\": ";

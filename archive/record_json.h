@@ -28,6 +28,8 @@ void writeRecord(results::JsonWriter& w, const StoredRecord& row, bool withRaw,
 // the "records" array of a page's top object (indented as there), every
 // personal answer included.
 std::string pageMembers(const results::Record& record, const std::string& uploaded);
+// Those of a record about to be stored: its own when made already.
+std::string pageMembers(const NewRecord& record);
 
 // Such an element, its members as pageMembers wrote them and the personal
 // answers not shown left out, appended to out where a writer's rawValue()

@@ -208,7 +208,7 @@ class SqliteStore : public Store {
         text.bind({Value::of(id), Value::blob(r.raw)});
         text.step();
         Statement& members = c.insertMembers();
-        members.bind({Value::of(id), Value::of(pageMembers(r.record, r.uploaded))});
+        members.bind({Value::of(id), Value::of(pageMembers(r))});
         members.step();
         stored.push_back({id, true});
         continue;

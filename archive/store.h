@@ -41,6 +41,10 @@ struct NewRecord {
   std::string uploaded;  // UTC, "2026-12-24T10:00:00Z"
   long long upload = 0;  // the upload it came in (Store::newUpload), 0 for none
   bool consistent = true;  // its own figures agree (results/plausibility.h)
+  // Its members in a page's JSON (archive/record_json.h), when made before
+  // it is stored (ingest makes them on its worker threads); empty: made
+  // by the store.
+  std::string members;
 };
 
 // Where a record stands in each order: the keys the orders sort by (see
