@@ -17,6 +17,7 @@
 // the number of records.
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -122,6 +123,7 @@ class Served {
   }
   httplib::Client& client() { return *client_; }
   archive::Store& store() { return *store_; }
+  int port() const { return server_->port(); }
 
  private:
   std::unique_ptr<archive::Store> store_;
@@ -354,24 +356,54 @@ std::string resolved(Served& s, const std::string& query) {
   return base + "limit=100&after=" + nlohmann::json::parse(r->body).at("next").get<std::string>();
 }
 
+// The client of the pages: libcurl on one kept-alive connection, reading
+// each answer in blocks of 512 KiB into a buffer it keeps, as a client
+// that reads many pages would. (cpp-httplib's client, which the uploads
+// use, reads 4 KiB per system call and waits for the socket before each:
+// that would be most of what is measured beyond the server's work.)
+class PageClient {
+ public:
+  explicit PageClient(int port) : base_("http://127.0.0.1:" + std::to_string(port)) {
+    curl_ = curl_easy_init();
+    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &PageClient::write);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
+    body_.reserve(4 << 20);
+  }
+  ~PageClient() { curl_easy_cleanup(curl_); }
+  // The body of the answer to GET path, or nullptr unless it is a 200.
+  const std::string* get(const std::string& path) {
+    body_.clear();
+    std::string url = base_ + path;
+    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    long status = 0;
+    if (curl_easy_perform(curl_) != CURLE_OK) return nullptr;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    return status == 200 ? &body_ : nullptr;
+  }
+
+ private:
+  static std::size_t write(char* data, std::size_t, std::size_t size, void* body) {
+    static_cast<std::string*>(body)->append(data, size);
+    return size;
+  }
+  std::string base_;
+  CURL* curl_ = nullptr;
+  std::string body_;
+};
+
 void page(benchmark::State& state, const std::string& location, const std::string& given) {
   Served& s = million(location);
   std::string query = resolved(s, given);
-  // Each answer into the same buffer, as a client that reads many pages
-  // would keep one: the client's own allocations are not the archive's.
-  std::string body;
-  body.reserve(4 << 20);
+  PageClient client(s.port());
   for (auto _ : state) {
-    body.clear();
-    auto r = s.client().Get(query.c_str(), [&](const char* data, std::size_t size) {
-      body.append(data, size);
-      return true;
-    });
-    if (!r || r->status != 200) {
+    const std::string* body = client.get(query);
+    if (!body) {
       state.SkipWithError("a page failed");
       break;
     }
-    benchmark::DoNotOptimize(body.data());
+    benchmark::DoNotOptimize(body->data());
   }
 }
 
