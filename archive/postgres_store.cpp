@@ -374,16 +374,17 @@ class PostgresStore : public Store {
   }
 
   std::string explain(const Query& query) override {
-    std::vector<Value> params;
-    std::string sql = "EXPLAIN " + selectSql(query, kDialect, params);
     Lease lease(pool_);
     Transaction<Connection> transaction(*lease);
     // The plan of a large archive: on a small table a sequential scan is
     // cheaper, and would hide a missing index.
     lease->exec("SET LOCAL enable_seqscan = off");
-    auto r = lease->query(sql, params);
     std::string plan;
-    for (int k = 0; k < r->rows(); ++k) plan += r->text(k, 0) + "\n";
+    for (const char* rows : {kSelectRows, kSelectPageRows}) {
+      std::vector<Value> params;
+      auto r = lease->query("EXPLAIN " + selectSql(query, kDialect, params, rows), params);
+      for (int k = 0; k < r->rows(); ++k) plan += r->text(k, 0) + "\n";
+    }
     transaction.commit();
     return plan;
   }

@@ -273,13 +273,14 @@ class SqliteStore : public Store {
   }
 
   std::string explain(const Query& query) override {
-    std::vector<Value> params;
-    std::string sql = "EXPLAIN QUERY PLAN " + selectSql(query, kDialect, params);
     Lease lease(pool_);
-    Statement s(lease->handle(), sql);
-    s.bind(params);
     std::string plan;
-    while (s.step()) plan += s.text(3) + "\n";
+    for (const char* rows : {kSelectRows, kSelectPageRows}) {
+      std::vector<Value> params;
+      Statement s(lease->handle(), "EXPLAIN QUERY PLAN " + selectSql(query, kDialect, params, rows));
+      s.bind(params);
+      while (s.step()) plan += s.text(3) + "\n";
+    }
     return plan;
   }
 

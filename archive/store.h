@@ -130,8 +130,9 @@ class Store {
   virtual std::optional<StoredRecord> find(long long id) = 0;
   virtual long long count() = 0;
   virtual int schemaVersion() = 0;
-  // The database's plan for the selection's statement, one step a line,
-  // as for a large archive (where no sequential scan is cheap).
+  // The database's plans for the selection's statements (of select(),
+  // then of selectPage()), one step a line, as for a large archive (where
+  // no sequential scan is cheap).
   virtual std::string explain(const Query& query) = 0;
 
   // Uploads and their retraction, the same SQL on both databases

@@ -299,9 +299,11 @@ TEST_P(ArchiveApi, EveryPageIsReadFromAnIndex) {
               for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
               std::istringstream lines(lower);
               for (std::string line; std::getline(lines, line);) {
-                bool sqliteScan = std::regex_search(line, std::regex("scan (records|r)( |$)")) &&
-                                  line.find("using") == std::string::npos;
-                bool postgresScan = line.find("seq scan on records") != std::string::npos;
+                // Of the records, or of the pages' JSON of them.
+                bool sqliteScan =
+                    std::regex_search(line, std::regex("scan (records|r|record_json|j)( |$)")) &&
+                    line.find("using") == std::string::npos;
+                bool postgresScan = line.find("seq scan on record") != std::string::npos;
                 EXPECT_FALSE(sqliteScan || postgresScan)
                     << "sort " << int(sort) << " reverse " << reverse << " program " << program
                     << " consistent " << consistent << " match " << match << " cursor " << cursor
