@@ -278,8 +278,9 @@ class PostgresStore : public Store {
   // One upload in six round trips whatever its size: BEGIN, one
   // statement that finds the records already stored and numbers the new
   // ones, the new ones through COPY into records, record_texts and
-  // record_json, COMMIT. A record that another server stored meanwhile makes the COPY
-  // fail on its hash; the upload is then tried again, and finds it.
+  // record_json, COMMIT. A record that another server stored meanwhile
+  // makes the COPY fail on its hash; the upload is then tried again, and
+  // finds it.
   std::vector<Stored> add(const std::vector<NewRecord>& records) override {
     Lease lease(pool_);
     Connection& c = *lease;
