@@ -27,7 +27,7 @@ int copyArchive(const CopySettings& s) {
     Query page;
     page.sort = results::SortKey::File;  // upload order
     page.limit = 5000;
-    long long copied = 0, present = 0;
+    long long copied = 0, present = 0, buried = 0;
     for (;; page.offset += page.limit) {
       std::vector<StoredRecord> rows = from->select(page);
       if (rows.empty()) break;
@@ -43,11 +43,15 @@ int copyArchive(const CopySettings& s) {
         n.record = std::move(r.record);
         batch.push_back(std::move(n));
       }
-      for (const Stored& stored : to->add(batch)) ++(stored.added ? copied : present);
+      for (const Stored& stored : to->add(batch))
+        ++(stored.retracted ? buried : stored.added ? copied : present);
     }
+    // A record taken back from the copy before is left out of it.
     std::string line = std::to_string(copied) + " records copied, " + std::to_string(present) +
-                       " already present, " + std::to_string(tombstones.size()) +
-                       " retracted records' tombstones\n";
+                       " already present, " +
+                       (buried ? std::to_string(buried) + " taken back there before and left out, "
+                               : std::string()) +
+                       std::to_string(tombstones.size()) + " retracted records' tombstones\n";
     // The copy is made; but a summary that was lost is a failure to say.
     if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
       complain(std::string("cannot write the summary: ") + std::strerror(errno));

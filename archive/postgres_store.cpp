@@ -455,6 +455,21 @@ class PostgresStore : public Store {
       unique.at(at) = {ids->integer(k, 1), false};
       present[at] = true;
     }
+    // A record taken back after the upload's own check of the tombstones
+    // is not stored again. Looked at after the lookup above: a retraction
+    // that committed before it left a tombstone this statement sees, one
+    // that had not left the record there to be found (and answered as
+    // present).
+    auto gone = c.query(
+        "SELECT n FROM unnest($1::text[]) WITH ORDINALITY AS g (hash, n) "
+        "WHERE EXISTS (SELECT 1 FROM tombstones t WHERE t.hash = g.hash)",
+        {Value::of(hashes)});
+    for (int k = 0; k < gone->rows(); ++k) {
+      std::size_t at = byHash.at(std::size_t(gone->integer(k, 0) - 1));
+      if (present[at]) continue;
+      unique.at(at) = {0, false, true};
+      present[at] = true;  // not added
+    }
     // New ids in the upload's order.
     std::sort(fresh.begin(), fresh.end());
     std::vector<std::size_t> added;

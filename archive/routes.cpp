@@ -323,9 +323,13 @@ class Archive {
     }
     std::vector<Stored> stored = in.records.empty() ? std::vector<Stored>{} : store_.add(in.records);
     Json accepted = Json::array(), duplicates = Json::array(), rejected = Json::array();
-    for (std::size_t k = 0; k < stored.size(); ++k)
-      (stored[k].added ? accepted : duplicates)
-          .push_back({{"line", in.records[k].record.line}, {"id", stored[k].id}});
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+      if (stored[k].retracted)
+        retracted.push_back({{"line", in.records[k].record.line}});
+      else
+        (stored[k].added ? accepted : duplicates)
+            .push_back({{"line", in.records[k].record.line}, {"id", stored[k].id}});
+    }
     for (const results::Problem& p : in.problems)
       rejected.push_back({{"line", p.line}, {"reason", p.message}});
     if (stored.empty() && retracted.empty() && rejected.empty())

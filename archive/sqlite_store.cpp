@@ -129,6 +129,7 @@ class Connection {
     insertText_.reset();
     insertMembers_.reset();
     findHash_.reset();
+    findTombstone_.reset();
     sqlite3_close(db_);
   }
 
@@ -175,10 +176,15 @@ class Connection {
       findHash_ = std::make_unique<Statement>(db_, "SELECT id FROM records WHERE hash = ?");
     return *findHash_;
   }
+  Statement& findTombstone() {
+    if (!findTombstone_)
+      findTombstone_ = std::make_unique<Statement>(db_, "SELECT 1 FROM tombstones WHERE hash = ?");
+    return *findTombstone_;
+  }
 
  private:
   sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> insert_, insertText_, insertMembers_, findHash_;
+  std::unique_ptr<Statement> insert_, insertText_, insertMembers_, findHash_, findTombstone_;
 };
 
 const Dialect kDialect{[](int) { return std::string("?"); }, "instr", SqlTypes::Sqlite};
@@ -196,8 +202,27 @@ class SqliteStore : public Store {
     // IMMEDIATE takes the write lock at once: two uploads never both read
     // and then fail to upgrade.
     Transaction<Connection> transaction(c, "BEGIN IMMEDIATE");
+    // A record taken back after the upload's own check of the tombstones,
+    // and before this transaction, is not stored again: under the write
+    // lock no retraction can come between this look and the insert.
+    bool tombstones = false;
+    {
+      Statement any(c.handle(), "SELECT EXISTS (SELECT 1 FROM tombstones)");
+      tombstones = any.step() && any.integer(0) != 0;
+    }
     std::vector<Stored> stored;
     for (const NewRecord& r : records) {
+      if (tombstones) {
+        Statement& gone = c.findTombstone();
+        gone.bind({Value::of(r.hash)});
+        bool found = gone.step();
+        while (gone.step()) {
+        }
+        if (found) {
+          stored.push_back({0, false, true});
+          continue;
+        }
+      }
       Statement& insert = c.insert();
       insert.bind(recordValues(r));
       if (insert.step()) {

@@ -102,6 +102,8 @@ struct Query {
 struct Stored {
   long long id = 0;
   bool added = false;
+  // Taken back meanwhile (a tombstone holds its hash): not stored again.
+  bool retracted = false;
 };
 
 // A record taken back: its hash and when, kept so that it is never stored

@@ -9,6 +9,7 @@
 
 #include "archive/commands.h"
 #include "archive/delete_key.h"
+#include "archive/ingest.h"
 #include "tests/support/text_compare.h"
 
 namespace archivetest {
@@ -145,6 +146,46 @@ TEST_P(ArchiveRetraction, ACopyOfTheArchiveCarriesTheTombstones) {
   ASSERT_EQ(tombstones.size(), 1u);
   EXPECT_EQ(tombstones[0].retracted, "2026-12-25T05:00:00Z");
   EXPECT_EQ(copy->retracted({tombstones[0].hash}), std::vector<bool>{true});
+}
+
+// An upload looks for tombstones before it stores its records; one taken
+// back in between stays taken back, as the store looks again inside its
+// own transaction. And a copy into an archive that took a record back
+// leaves it out.
+TEST_P(ArchiveRetraction, ARecordTakenBackWhileAnUploadIsUnderWayStaysTakenBack) {
+  serve();
+  const std::string records = whetcalOf("Alpha") + fixtures::kDhry;
+  auto [status, answer] = upload(records);
+  ASSERT_EQ(status, 200) << answer.dump();
+  // The next upload of the same records (and one more) has found no
+  // tombstone when the first is taken back.
+  archive::Ingested again =
+      archive::ingest("again.txt", records + whetcalOf("Beta"), "127.0.0.2", "2026-12-25T06:00:00Z");
+  ASSERT_EQ(again.records.size(), 3u);
+  for (int k = 0; k < 2; ++k)
+    ASSERT_TRUE(store_->retractRecord(answer["accepted"][k]["id"], "2026-12-25T06:00:01Z"));
+  for (archive::NewRecord& r : again.records) r.upload = store_->newUpload("hash", "2026-12-25T06:00:02Z");
+  std::vector<archive::Stored> stored = store_->add(again.records);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_TRUE(stored[0].retracted && !stored[0].added);
+  EXPECT_TRUE(stored[1].retracted && !stored[1].added);
+  EXPECT_TRUE(stored[2].added && !stored[2].retracted);
+  EXPECT_EQ(store_->count(), 1);
+
+  // A copy of an archive that still holds the first record, into this one.
+  Database source(Backend::Sqlite);
+  {
+    std::unique_ptr<archive::Store> older = archive::openStore(source.location());
+    archive::Ingested first = archive::ingest("Whets.txt", whetcalOf("Alpha"), "127.0.0.3", "2026-12-24T06:00:00Z");
+    for (archive::NewRecord& r : first.records) r.upload = older->newUpload("hash", "2026-12-24T06:00:00Z");
+    ASSERT_TRUE(older->add(first.records).at(0).added);
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(archive::copyArchive({source.location(), db_->location()}), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "0 records copied, 0 already present, 1 taken back there before and left out, 0 "
+            "retracted records' tombstones\n");
+  EXPECT_EQ(store_->count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(ArchiveStores, ArchiveRetraction,
