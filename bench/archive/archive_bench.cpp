@@ -38,6 +38,7 @@
 #include <thread>
 
 #include "archive/ingest.h"
+#include "archive/routes.h"
 #include "archive/schema.h"
 #include "archive/server.h"
 #include "archive/store.h"
@@ -423,6 +424,7 @@ const std::pair<const char*, const char*> kPages[] = {
     {"match_pc_model_rating", "/api/records?limit=100&sort=rating&match=pc_model%3Dhine%20123"},
     {"match_two_characters", "/api/records?limit=100&match=pc_model%3D99"},
     {"html_page", "/"},
+    {"style_sheet", "/style.css"},  // a small fixed answer: about the HTTP round trip alone
 };
 
 // The anchor of a shallow page: the store's own select of the same 101
@@ -440,7 +442,45 @@ void selectPage(benchmark::State& state, const std::string& location, bool recor
     benchmark::DoNotOptimize(records ? s.store().select(q).size() : s.store().selectPage(q).size());
 }
 
+// The same page's answer made by its route in this process, without
+// HTTP: what the archive does for a page beyond its statement, apart
+// from carrying its 250 KB to the client.
+void answerPage(benchmark::State& state, const std::string& location) {
+  Served& s = million(location);
+  archive::RouteTable routes = archive::archiveRoutes(s.store(), {});
+  archive::HttpRequest request;
+  request.method = "GET";
+  request.path = "/api/records";
+  request.query = {{"limit", "100"}, {"sort", "rating"}};
+  request.peer = request.client = "127.0.0.1";
+  std::string allowed;
+  const archive::Route* route = routes.find(request.method, request.path, request.captures, allowed);
+  archive::HttpResponse answer;
+  for (auto _ : state) {
+    answer = archive::HttpResponse();
+    route->handle(request, answer);
+    benchmark::DoNotOptimize(answer.body.data());
+  }
+  if (answer.status != 200) state.SkipWithError("the page was not answered");
+}
+
 void registerPages() {
+  benchmark::RegisterBenchmark("BM_AnswerOfAMillionSqlite/rating",
+                               [](benchmark::State& state) {
+                                 answerPage(state, "archive-million.sqlite");
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_AnswerOfAMillionPostgresql/rating",
+                               [](benchmark::State& state) {
+                                 const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
+                                 if (!uri || !*uri)
+                                   return state.SkipWithError(
+                                       "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
+                                 answerPage(state, uri);
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
   for (bool records : {false, true}) {
     std::string name = records ? "BM_RecordsOfAMillion" : "BM_SelectOfAMillion";
     benchmark::RegisterBenchmark((name + "Sqlite/rating").c_str(),
