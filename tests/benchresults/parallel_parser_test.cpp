@@ -14,21 +14,13 @@
 #include "results/parser.h"
 #include "tests/benchresults/expect_record.h"
 #include "tests/benchresults/fixtures.h"
+#include "tests/benchresults/in_parts.h"
 #include "tests/support/text_compare.h"
 
 using fixtures::replaceOnce;
 using testsupport::crlf;
 
 namespace {
-
-// Every record and problem of a part, kept until it is handed back.
-class KeepingPart : public results::PartSink {
- public:
-  void beginPart() override { kept = {}; }
-  void record(const results::Record& r) override { kept.records.push_back(r); }
-  void problem(const results::Problem& p) override { kept.problems.push_back(p); }
-  results::ParseOutcome kept;
-};
 
 // Records and problems in one text, in the order they came.
 std::string summary(const std::vector<results::Record>& records,
@@ -43,18 +35,8 @@ std::string summary(const std::vector<results::Record>& records,
 
 std::string readInParts(const std::string& text, const results::ParallelOptions& options,
                         std::size_t block) {
-  results::TextSource source(text, block);
-  std::vector<results::Record> records;
-  std::vector<results::Problem> problems;
-  results::parseResultsInParallel(
-      "Whets.txt", source, [] { return std::make_unique<KeepingPart>(); },
-      [&](results::PartSink& part) {
-        auto& kept = static_cast<KeepingPart&>(part).kept;
-        records.insert(records.end(), kept.records.begin(), kept.records.end());
-        problems.insert(problems.end(), kept.problems.begin(), kept.problems.end());
-      },
-      options);
-  return summary(records, problems);
+  results::ParseOutcome all = testparts::parseInParts("Whets.txt", text, options, block);
+  return summary(all.records, all.problems);
 }
 
 // A file with what makes cutting hard: a byte-order mark, CR LF and LF
@@ -115,11 +97,11 @@ TEST(BenchresultsParallelParser, ReadsAFileInPartsAsItReadsWhole) {
   }
 }
 
-class ThrowingPart : public KeepingPart {
+class ThrowingPart : public testparts::KeepingPart {
  public:
   void record(const results::Record& r) override {
     if (r.program == results::Program::Dhry) throw std::runtime_error("no room");
-    KeepingPart::record(r);
+    testparts::KeepingPart::record(r);
   }
 };
 
@@ -135,7 +117,7 @@ TEST(BenchresultsParallelParser, AFailureInAWorkerOrInDeliveryStopsTheReading) {
   };
   results::TextSource source(text);
   EXPECT_THROW(results::parseResultsInParallel(
-                   "Whets.txt", source, [] { return std::make_unique<KeepingPart>(); },
+                   "Whets.txt", source, [] { return std::make_unique<testparts::KeepingPart>(); },
                    deliverOrFail, options),
                std::runtime_error);
   EXPECT_EQ(delivered, 5);

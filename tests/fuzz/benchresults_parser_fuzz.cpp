@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +19,10 @@
 
 #include "results/fields.h"
 #include "results/formatter.h"
-#include "results/parallel_parser.h"
 #include "results/parser.h"
 #include "results/text.h"
 #include "tests/benchresults/csv_row.h"
+#include "tests/benchresults/in_parts.h"
 
 namespace {
 
@@ -151,27 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // In parts as small as the input allows, some inputs long enough to be
   // read on in this thread past a stretch without a place to cut.
-  class KeepingPart : public results::PartSink {
-   public:
-    void beginPart() override { kept = {}; }
-    void record(const results::Record& r) override { kept.records.push_back(r); }
-    void problem(const results::Problem& p) override { kept.problems.push_back(p); }
-    results::ParseOutcome kept;
-  };
   results::ParallelOptions parts;
   parts.workers = 2;
   parts.partBytes = 1 + size % 97;
   parts.maxPartBytes = size % 2 ? 1 << 20 : 64 + size % 4096;
-  results::TextSource whole(text, 1 + size % 13);
-  results::ParseOutcome inParts;
-  results::parseResultsInParallel(
-      "f", whole, [] { return std::make_unique<KeepingPart>(); },
-      [&](results::PartSink& part) {
-        auto& kept = static_cast<KeepingPart&>(part).kept;
-        inParts.records.insert(inParts.records.end(), kept.records.begin(), kept.records.end());
-        inParts.problems.insert(inParts.problems.end(), kept.problems.begin(), kept.problems.end());
-      },
-      parts);
+  results::ParseOutcome inParts = testparts::parseInParts("f", text, parts, 1 + size % 13);
   require(inParts.records.size() == outcome.records.size() &&
               inParts.problems.size() == outcome.problems.size(),
           "reading in parts gives other records or problems");
