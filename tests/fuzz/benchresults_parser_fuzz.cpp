@@ -79,6 +79,21 @@ bool sameFields(const results::Record& a, const results::Record& b) {
   return same;
 }
 
+// Another way of reading the same bytes gives the same records, field for
+// field, and the same problems.
+void requireSameOutcome(const results::ParseOutcome& other, const results::ParseOutcome& outcome,
+                        const std::string& how) {
+  require(other.records.size() == outcome.records.size() &&
+              other.problems.size() == outcome.problems.size(),
+          (how + " gives other records or problems").c_str());
+  for (std::size_t k = 0; k < outcome.records.size(); ++k)
+    require(sameFields(other.records[k], outcome.records[k]), (how + " gives other fields").c_str());
+  for (std::size_t k = 0; k < outcome.problems.size(); ++k)
+    require(other.problems[k].line == outcome.problems[k].line &&
+                other.problems[k].message == outcome.problems[k].message,
+            (how + " gives other problems").c_str());
+}
+
 // What the outputs say of a record is the record: its own bytes parse to
 // the same fields, the JSON holds its texts and numbers, and the CSV row
 // (as filed, without the formula guard) its texts.
@@ -138,15 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   results::TextSource blocks(text, 7);
   results::ParseOutcome blocked;
   results::parseResults("f", blocks, blocked);
-  require(blocked.records.size() == outcome.records.size() &&
-              blocked.problems.size() == outcome.problems.size(),
-          "reading in blocks gives other records or problems");
-  for (std::size_t k = 0; k < outcome.records.size(); ++k)
-    require(sameFields(blocked.records[k], outcome.records[k]), "reading in blocks gives other fields");
-  for (std::size_t k = 0; k < outcome.problems.size(); ++k)
-    require(blocked.problems[k].line == outcome.problems[k].line &&
-                blocked.problems[k].message == outcome.problems[k].message,
-            "reading in blocks gives other problems");
+  requireSameOutcome(blocked, outcome, "reading in blocks");
 
   // In parts as small as the input allows, some inputs long enough to be
   // read on in this thread past a stretch without a place to cut.
@@ -155,15 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   parts.partBytes = 1 + size % 97;
   parts.maxPartBytes = size % 2 ? 1 << 20 : 64 + size % 4096;
   results::ParseOutcome inParts = testparts::parseInParts("f", text, parts, 1 + size % 13);
-  require(inParts.records.size() == outcome.records.size() &&
-              inParts.problems.size() == outcome.problems.size(),
-          "reading in parts gives other records or problems");
-  for (std::size_t k = 0; k < outcome.records.size(); ++k)
-    require(sameFields(inParts.records[k], outcome.records[k]), "reading in parts gives other fields");
-  for (std::size_t k = 0; k < outcome.problems.size(); ++k)
-    require(inParts.problems[k].line == outcome.problems[k].line &&
-                inParts.problems[k].message == outcome.problems[k].message,
-            "reading in parts gives other problems");
+  requireSameOutcome(inParts, outcome, "reading in parts");
 
   for (const auto& r : outcome.records) {
     require(r.month >= 1 && r.month <= 12, "month out of range");
