@@ -19,6 +19,14 @@ namespace {
 // Notes about duplicate records: this many one by one, then a count.
 constexpr int kDuplicateNotes = 10;
 
+// The workers asked for, or as many as pay (0: read in one thread). The
+// processors are counted once: the system reads them from files.
+ParallelOptions partsFor(std::optional<unsigned> threads) {
+  ParallelOptions parallel;
+  parallel.workers = threads ? *threads : parallelWorkers(parallel);
+  return parallel;
+}
+
 }  // namespace
 
 void Pipeline::record(const Record& r) {
@@ -172,8 +180,7 @@ void Pipeline::deliver(PartSink& sink) {
 }
 
 void Pipeline::replay(std::optional<unsigned> threads) {
-  ParallelOptions parallel;
-  parallel.workers = threads ? *threads : parallelWorkers(parallel);
+  ParallelOptions parallel = partsFor(threads);
   if (parallel.workers == 0)
     return spool_->replay([&](const Record& r) { show(r); });
   spool_->replay([&] { return std::make_unique<PreparedPart>(*this, true); },
@@ -182,10 +189,7 @@ void Pipeline::replay(std::optional<unsigned> threads) {
 
 bool readInputs(const std::vector<Input>& inputs, Pipeline& pipeline,
                 std::optional<unsigned> threads) {
-  ParallelOptions parallel;
-  if (threads) parallel.workers = *threads;
-  // Asked once: the system's count of processors is read from files.
-  if (!threads) parallel.workers = parallelWorkers(parallel);
+  ParallelOptions parallel = partsFor(threads);
   bool inParallel = parallel.workers > 0;
   bool allRead = true;
   std::vector<std::pair<platform::FileIdentity, std::string>> read;
