@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -464,60 +465,42 @@ void answerPage(benchmark::State& state, const std::string& location) {
   if (answer.status != 200) state.SkipWithError("the page was not answered");
 }
 
-void registerPages() {
-  benchmark::RegisterBenchmark("BM_AnswerOfAMillionSqlite/rating",
-                               [](benchmark::State& state) {
-                                 answerPage(state, "archive-million.sqlite");
+// Registers one benchmark on each database: BM_<what>Sqlite/<case> on
+// the million-record file, BM_<what>Postgresql/<case> on
+// ARCHIVE_BENCH_POSTGRESQL (skipped without it).
+void onBothDatabases(const std::string& what, const std::string& name,
+                     const std::function<void(benchmark::State&, const std::string&)>& run) {
+  benchmark::RegisterBenchmark(("BM_" + what + "Sqlite/" + name).c_str(),
+                               [run](benchmark::State& state) {
+                                 run(state, "archive-million.sqlite");
                                })
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_AnswerOfAMillionPostgresql/rating",
-                               [](benchmark::State& state) {
+  benchmark::RegisterBenchmark(("BM_" + what + "Postgresql/" + name).c_str(),
+                               [run](benchmark::State& state) {
                                  const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
                                  if (!uri || !*uri)
                                    return state.SkipWithError(
                                        "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
-                                 answerPage(state, uri);
+                                 run(state, uri);
                                })
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
-  for (bool records : {false, true}) {
-    std::string name = records ? "BM_RecordsOfAMillion" : "BM_SelectOfAMillion";
-    benchmark::RegisterBenchmark((name + "Sqlite/rating").c_str(),
-                                 [records](benchmark::State& state) {
-                                   selectPage(state, "archive-million.sqlite", records);
-                                 })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "Postgresql/rating").c_str(),
-                                 [records](benchmark::State& state) {
-                                   const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
-                                   if (!uri || !*uri)
-                                     return state.SkipWithError(
-                                         "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
-                                   selectPage(state, uri, records);
-                                 })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-  }
+}
+
+void registerPages() {
+  onBothDatabases("AnswerOfAMillion", "rating", answerPage);
+  for (bool records : {false, true})
+    onBothDatabases(records ? "RecordsOfAMillion" : "SelectOfAMillion", "rating",
+                    [records](benchmark::State& state, const std::string& location) {
+                      selectPage(state, location, records);
+                    });
   for (const auto& [name, query] : kPages) {
     std::string q = query;
-    benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionSqlite/") + name).c_str(),
-                                 [q](benchmark::State& state) {
-                                   page(state, "archive-million.sqlite", q);
-                                 })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("BM_PageOfAMillionPostgresql/") + name).c_str(),
-                                 [q](benchmark::State& state) {
-                                   const char* uri = std::getenv("ARCHIVE_BENCH_POSTGRESQL");
-                                   if (!uri || !*uri)
-                                     return state.SkipWithError(
-                                         "set ARCHIVE_BENCH_POSTGRESQL to a database URI");
-                                   page(state, uri, q);
-                                 })
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    onBothDatabases("PageOfAMillion", name,
+                    [q](benchmark::State& state, const std::string& location) {
+                      page(state, location, q);
+                    });
   }
 }
 
